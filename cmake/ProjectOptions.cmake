@@ -1,0 +1,33 @@
+# Build settings shared by every target of the project.
+
+# Source paths in __FILE__ and std::source_location are recorded relative to the
+# repository root, so that failure texts and descriptors name
+# crates/service/tests/github_ingest_tests.cpp rather than a build machine's path.
+add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+
+set(PROJECT_SANITIZE "" CACHE STRING
+    "Sanitizers for the whole build: empty, 'address,undefined' or 'thread'")
+if(PROJECT_SANITIZE)
+    add_compile_options(-fsanitize=${PROJECT_SANITIZE} -fno-sanitize-recover=all
+                        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${PROJECT_SANITIZE} -fno-sanitize-recover=all)
+endif()
+
+# Strict warnings, as errors, for our own targets only.
+function(project_warnings target)
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+        -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wcast-align
+        -Wformat=2 -Wimplicit-fallthrough -Werror)
+endfunction()
+
+# One GoogleTest executable made of the given sources, registered with CTest.
+function(project_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    project_warnings(${name})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+endfunction()
+
+include(GoogleTest)

@@ -1,0 +1,89 @@
+// The vocabulary of a run: the result of one test, the record of a completed
+// test, and the time thresholds by kind of test.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "test_runner/test_descriptor.hpp"
+
+namespace test_runner {
+
+enum class TestStatus {
+    ok,                   // the test function returned
+    failed,               // the test function raised a failure
+    failed_with_message,  // the runner failed the test with a message of its own
+    ignored,              // the test was not run
+    time_limit_exceeded,  // it passed, but ran at least its critical time under --ensure-time
+};
+
+struct TestResult {
+    TestStatus status = TestStatus::ok;
+    // Only for failed_with_message.
+    std::string message{};
+
+    static TestResult ok() { return {TestStatus::ok, {}}; }
+    static TestResult failed() { return {TestStatus::failed, {}}; }
+    static TestResult failed_with_message(std::string text) {
+        return {TestStatus::failed_with_message, std::move(text)};
+    }
+    static TestResult ignored() { return {TestStatus::ignored, {}}; }
+    static TestResult time_limit_exceeded() { return {TestStatus::time_limit_exceeded, {}}; }
+
+    // passed: ok; failed: failed, failed_with_message, time_limit_exceeded.
+    bool counts_as_failed() const {
+        return status == TestStatus::failed || status == TestStatus::failed_with_message ||
+               status == TestStatus::time_limit_exceeded;
+    }
+
+    friend bool operator==(const TestResult&, const TestResult&) = default;
+};
+
+using Duration = std::chrono::nanoseconds;
+
+// A completed test, as a test thread hands it to the main thread.
+struct CompletedTest {
+    TestDescriptor desc{};
+    TestResult result{};
+    // Present only when --report-time or --ensure-time is in force.
+    std::optional<Duration> exec_time{};
+    // The bytes the test printed while capture was on; empty otherwise.
+    std::string output{};
+};
+
+struct TimeThreshold {
+    Duration warn{};
+    Duration critical{};
+
+    friend bool operator==(const TimeThreshold&, const TimeThreshold&) = default;
+};
+
+// The time options of --report-time and --ensure-time.
+struct TestTimeOptions {
+    // --ensure-time: a passing test at or over its critical time fails.
+    bool error_on_excess = false;
+    TimeThreshold unit = {std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
+    TimeThreshold integration = {std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
+    TimeThreshold documentation = {std::chrono::milliseconds(500),
+                                   std::chrono::milliseconds(1000)};
+
+    // The unknown kind has no setting: 60 s warn, 120 s critical.
+    TimeThreshold threshold_for(TestType type) const {
+        switch (type) {
+            case TestType::unit:
+                return unit;
+            case TestType::integration:
+                return integration;
+            case TestType::documentation:
+                return documentation;
+            case TestType::unknown:
+                break;
+        }
+        return {std::chrono::seconds(60), std::chrono::seconds(120)};
+    }
+
+    friend bool operator==(const TestTimeOptions&, const TestTimeOptions&) = default;
+};
+
+}  // namespace test_runner

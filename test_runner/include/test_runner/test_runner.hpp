@@ -1,0 +1,23 @@
+// The runner's entry and everything a test program needs.
+//
+// Output capture: what a test prints through std::cout, std::cerr and std::clog
+// on its own thread is kept in a buffer of that test, and shown only in the
+// report (for a failing test, or for every test with --show-output). Output of C
+// stdio (printf, puts, fwrite to stdout) is not captured. Threads that a test
+// starts itself are not captured either: what they print goes straight to the
+// process's standard output or standard error, even while capture is on.
+#pragma once
+
+#include <span>
+
+#include "test_runner/assertions.hpp"
+#include "test_runner/test_descriptor.hpp"
+
+namespace test_runner {
+
+// Parses the command line, then lists or runs the tests; returns the exit
+// status (0, or 101 for a failed test, a rejected command line or an I/O error
+// while reporting). main returns what it returns.
+int test_main_static(int argc, char** argv, std::span<const TestDescriptor> tests);
+
+}  // namespace test_runner

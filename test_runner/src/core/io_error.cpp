@@ -1,0 +1,16 @@
+// Text of an operating-system error.
+#include <cstring>
+#include <string>
+
+#include "test_runner/io.hpp"
+
+namespace test_runner {
+
+std::string IoError::describe() const {
+    // strerror_r in its GNU form: returns the text, which may or may not be buf.
+    char buf[256] = {};
+    const char* text = strerror_r(code, buf, sizeof buf);
+    return std::string(text) + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace test_runner
