@@ -1,0 +1,22 @@
+// Environment settings.
+#include "core/environment.hpp"
+
+#include <cstdlib>
+
+#include "core/utf8_lossy.hpp"
+
+namespace test_runner {
+
+std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+    return std::string(value);
+}
+
+std::optional<std::string> MapEnvironment::get(std::string_view name) const {
+    const auto it = values_.find(name);
+    if (it == values_.end() || !is_valid_utf8(it->second)) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace test_runner

@@ -1,0 +1,42 @@
+// Environment settings, behind an interface so that tests can supply their own.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace test_runner {
+
+class Environment {
+public:
+    Environment() = default;
+    Environment(const Environment&) = delete;
+    Environment& operator=(const Environment&) = delete;
+    virtual ~Environment() = default;
+
+    // The value of a setting; absent when it is not set or not valid UTF-8.
+    virtual std::optional<std::string> get(std::string_view name) const = 0;
+};
+
+// The process's own environment.
+class ProcessEnvironment final : public Environment {
+public:
+    std::optional<std::string> get(std::string_view name) const override;
+};
+
+// A fixed set of settings.
+class MapEnvironment final : public Environment {
+public:
+    MapEnvironment() = default;
+    explicit MapEnvironment(std::map<std::string, std::string, std::less<>> values)
+        : values_(std::move(values)) {}
+
+    void set(std::string name, std::string value) { values_[std::move(name)] = std::move(value); }
+    std::optional<std::string> get(std::string_view name) const override;
+
+private:
+    std::map<std::string, std::string, std::less<>> values_;
+};
+
+}  // namespace test_runner
