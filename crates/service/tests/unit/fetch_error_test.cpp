@@ -1,0 +1,95 @@
+// FetchError: kinds, equality and the debug text.
+#include "sync/fetch_error.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ingest_test_support.hpp"
+
+namespace {
+
+namespace gi = service::sync::github_ingest;
+
+struct TextCase {
+    const char* name;
+    gi::FetchError error;
+    std::string expected;
+};
+
+class FetchErrorDebugText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(FetchErrorDebugText, RendersKindAndQuotedText) {
+    EXPECT_EQ(gi::debug_text(GetParam().error), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FetchErrorDebugText,
+    ::testing::Values(TextCase{"unauthorized", gi::FetchError::unauthorized(), "Unauthorized"},
+                      TextCase{"not_found", gi::FetchError::not_found(), "NotFound"},
+                      TextCase{"transport_empty", gi::FetchError::transport(""), "Transport(\"\")"},
+                      TextCase{"transport_plain", gi::FetchError::transport("connection reset"),
+                               "Transport(\"connection reset\")"},
+                      TextCase{"quote_and_backslash", gi::FetchError::transport("say \"hi\" C:\\x"),
+                               "Transport(\"say \\\"hi\\\" C:\\\\x\")"},
+                      TextCase{"named_controls",
+                               gi::FetchError::transport(std::string("a\nb\rc\td\0e", 9)),
+                               "Transport(\"a\\nb\\rc\\td\\0e\")"},
+                      TextCase{"other_controls", gi::FetchError::transport("\x01\x1b\x1f\x7f"),
+                               "Transport(\"\\x01\\x1b\\x1f\\x7f\")"},
+                      TextCase{"vertical_tab_form_feed", gi::FetchError::transport("\v\f"),
+                               "Transport(\"\\x0b\\x0c\")"},
+                      TextCase{"printable_ascii_unchanged", gi::FetchError::transport(" ~'()"),
+                               "Transport(\" ~'()\")"},
+                      TextCase{"utf8_unchanged",
+                               gi::FetchError::transport("caf\xc3\xa9 \xe2\x80\x94"),
+                               "Transport(\"caf\xc3\xa9 \xe2\x80\x94\")"},
+                      TextCase{"high_bytes_unchanged", gi::FetchError::transport("\x80\xff"),
+                               "Transport(\"\x80\xff\")"}),
+    ingest_test::CaseName());
+
+TEST(FetchError, EveryByteBelowSpaceIsEscaped) {
+    for (int byte = 0; byte < 0x20; ++byte) {
+        const std::string text =
+            gi::debug_text(gi::FetchError::transport(std::string(1, static_cast<char>(byte))));
+        // Transport(" + backslash + at least one character + ")
+        EXPECT_GE(text.size(), 14U) << byte;
+        EXPECT_EQ(text.substr(0, 12), "Transport(\"\\") << byte;
+    }
+}
+
+namespace adl_probe {
+// An assertion helper's generic fallback; the unqualified call must prefer the module's
+// own debug_text, found through the argument's namespace.
+template <class T>
+std::string debug_text(const T&) {
+    return "generic";
+}
+template <class T>
+std::string show(const T& value) {
+    return debug_text(value);
+}
+}  // namespace adl_probe
+
+TEST(FetchError, DebugTextIsFoundByArgumentDependentLookup) {
+    EXPECT_EQ(adl_probe::show(gi::FetchError::not_found()), "NotFound");
+}
+
+TEST(FetchError, KindAndText) {
+    EXPECT_EQ(gi::FetchError::unauthorized().kind(), gi::FetchError::Kind::Unauthorized);
+    EXPECT_EQ(gi::FetchError::not_found().kind(), gi::FetchError::Kind::NotFound);
+    const gi::FetchError transport = gi::FetchError::transport("timed out");
+    EXPECT_EQ(transport.kind(), gi::FetchError::Kind::Transport);
+    EXPECT_EQ(transport.text(), "timed out");
+    EXPECT_EQ(gi::FetchError::not_found().text(), "");
+}
+
+TEST(FetchError, EqualityComparesKindAndText) {
+    EXPECT_EQ(gi::FetchError::not_found(), gi::FetchError::not_found());
+    EXPECT_EQ(gi::FetchError::transport("x"), gi::FetchError::transport("x"));
+    EXPECT_NE(gi::FetchError::transport("x"), gi::FetchError::transport("y"));
+    EXPECT_NE(gi::FetchError::transport(""), gi::FetchError::not_found());
+    EXPECT_NE(gi::FetchError::unauthorized(), gi::FetchError::not_found());
+}
+
+}  // namespace
