@@ -8,6 +8,8 @@
 // process's standard output or standard error, even while capture is on.
 #pragma once
 
+#include <functional>
+#include <source_location>
 #include <span>
 
 #include "test_runner/assertions.hpp"
@@ -19,5 +21,13 @@ namespace test_runner {
 // status (0, or 101 for a failed test, a rejected command line or an I/O error
 // while reporting). main returns what it returns.
 int test_main_static(int argc, char** argv, std::span<const TestDescriptor> tests);
+
+// Runs action on the test's own thread when the thread ends, after the test's
+// result has been handed to the runner (actions run last registered first). A
+// failure raised by an action cannot change that result any more; the runner
+// then fails the test with "panicked after reporting success". Its failure text
+// goes straight to standard error, since capture has ended.
+void at_test_thread_exit(std::function<void()> action,
+                         std::source_location where = std::source_location::current());
 
 }  // namespace test_runner

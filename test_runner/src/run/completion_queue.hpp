@@ -1,0 +1,33 @@
+// Completed tests on their way from the test threads to the main thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "test_runner/test_result.hpp"
+
+namespace test_runner {
+
+struct Completion {
+    std::size_t slot = 0;  // the running test it belongs to
+    CompletedTest test;
+};
+
+class CompletionQueue {
+public:
+    void push(Completion completion);
+    // The next completion; none when the deadline passes first.
+    std::optional<Completion> pop_until(std::chrono::steady_clock::time_point deadline);
+    std::optional<Completion> pop();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Completion> items_;
+};
+
+}  // namespace test_runner

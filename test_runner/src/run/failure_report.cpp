@@ -1,0 +1,49 @@
+// The failure text of a failing test or of the runner's main thread.
+#include "run/failure_report.hpp"
+
+#include <atomic>
+#include <iostream>
+
+#include "run/thread_identity.hpp"
+
+namespace test_runner {
+
+namespace {
+
+std::atomic<bool> note_due{true};
+
+}  // namespace
+
+void configure_failure_reports(const Environment& env) {
+    const auto setting = env.get("TEST_RUNNER_BACKTRACE");
+    if (setting && *setting != "0") note_due.store(false);
+}
+
+std::string failure_text(std::string_view thread_name, std::uint64_t thread_id,
+                         const FailurePlace& place, std::string_view message) {
+    std::string text = "\nthread '";
+    text += thread_name;
+    text += "' (";
+    text += std::to_string(thread_id);
+    text += ") panicked at ";
+    text += place.file;
+    text += ':';
+    text += std::to_string(place.line);
+    text += ':';
+    text += std::to_string(place.col);
+    text += ":\n";
+    text += message;
+    text += '\n';
+    return text;
+}
+
+bool take_backtrace_note() { return note_due.exchange(false); }
+
+void report_failure(const FailurePlace& place, std::string_view message) {
+    std::string text = failure_text(current_thread_name(), current_thread_id(), place, message);
+    if (take_backtrace_note()) text += BACKTRACE_NOTE;
+    std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::cerr.flush();
+}
+
+}  // namespace test_runner

@@ -1,0 +1,125 @@
+// Failures that end the process at once.
+#include "run/fatal_failure.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "core/sinks.hpp"
+#include "run/failure_report.hpp"
+#include "run/output_capture.hpp"
+#include "run/test_body.hpp"
+#include "run/thread_identity.hpp"
+#include "test_runner/assertions.hpp"
+
+namespace test_runner {
+
+namespace {
+
+std::atomic<bool> fatal_reported{false};
+
+// Text assembled without allocating: the abort handler may run inside malloc.
+class FixedText {
+public:
+    void add(std::string_view s) {
+        const std::size_t n = std::min(s.size(), sizeof(buf_) - len_);
+        std::memcpy(buf_ + len_, s.data(), n);
+        len_ += n;
+    }
+    void add_number(std::uint64_t value) {
+        char digits[24];
+        std::size_t n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (n > 0) add(std::string_view(&digits[--n], 1));
+    }
+    std::string_view view() const { return {buf_, len_}; }
+
+private:
+    char buf_[4096] = {};
+    std::size_t len_ = 0;
+};
+
+// Writes the bound capture buffer to standard output, then the failure text.
+// Only the first fatal failure of the process is reported.
+void report_fatal(const FailurePlace& place, std::string_view message) {
+    if (fatal_reported.exchange(true)) return;
+    if (const std::string* captured = current_capture_buffer()) {
+        (void)write_all(STDOUT_FILENO, *captured);
+    }
+    FixedText text;
+    text.add("\nthread '");
+    text.add(current_thread_name());
+    text.add("' (");
+    text.add_number(current_thread_id());
+    text.add(") panicked at ");
+    text.add(place.file);
+    text.add(":");
+    text.add_number(place.line);
+    text.add(":");
+    text.add_number(place.col);
+    text.add(":\n");
+    text.add(message);
+    text.add("\n");
+    if (take_backtrace_note()) text.add(BACKTRACE_NOTE);
+    (void)write_all(STDERR_FILENO, text.view());
+}
+
+FailurePlace place_of_running_test() {
+    if (const TestDescriptor* test = current_test()) {
+        return {test->source_path, test->start_line, test->start_col};
+    }
+    return {"<unknown>", 0, 0};
+}
+
+[[noreturn]] void on_terminate() {
+    FailurePlace place = place_of_running_test();
+    std::string message = "std::terminate called";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const TestFailure& failure) {
+            place = {failure.where().file_name(), failure.where().line(),
+                     failure.where().column()};
+            message = failure.message();
+        } catch (const std::exception& error) {
+            message = std::string("std::terminate called after an exception: ") + error.what();
+        } catch (...) {
+            message = "std::terminate called after an exception that is not a std::exception";
+        }
+    }
+    report_fatal(place, message);
+    std::abort();
+}
+
+void on_abort_signal(int /*signal*/) {
+    // The handler was reset to the default on entry (SA_RESETHAND), and the
+    // signal is blocked while it runs: raised again, it ends the process as soon
+    // as the handler returns, whether it came from abort() or a bare raise().
+    report_fatal(place_of_running_test(), "the process was aborted (SIGABRT)");
+    raise(SIGABRT);
+}
+
+}  // namespace
+
+void install_fatal_failure_handlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::set_terminate(on_terminate);
+        struct sigaction action {};
+        action.sa_handler = on_abort_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
+        sigaction(SIGABRT, &action, nullptr);
+    });
+}
+
+}  // namespace test_runner

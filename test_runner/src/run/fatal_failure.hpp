@@ -1,0 +1,16 @@
+// Failures that end the process at once: std::terminate and std::abort (an
+// exception escaping a noexcept function or a thread a test started, a failed
+// assert()). While capture is on, the running test's captured output is
+// written to standard output first, so that it is not lost; then the failure
+// text goes to standard error and the process ends by SIGABRT.
+//
+// A terminate on a thread that a test started itself is reported with that
+// thread's name ("<unnamed>"); no test's output is bound to such a thread.
+#pragma once
+
+namespace test_runner {
+
+// Installs the terminate handler and the SIGABRT handler. Idempotent.
+void install_fatal_failure_handlers();
+
+}  // namespace test_runner

@@ -1,0 +1,133 @@
+// Running one test's function and working out its result.
+#include "run/test_body.hpp"
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run/failure_report.hpp"
+#include "run/output_capture.hpp"
+#include "test_runner/test_runner.hpp"
+
+namespace test_runner {
+
+namespace {
+
+thread_local const TestDescriptor* running_test = nullptr;
+
+struct ExitAction {
+    std::function<void()> action;
+    std::source_location registered_at;
+};
+
+std::vector<ExitAction>& exit_actions() {
+    thread_local std::vector<ExitAction> actions;
+    return actions;
+}
+
+// A failure raised by a test, or none when the function returned.
+struct Raised {
+    bool failed = false;
+    std::string message;
+};
+
+FailurePlace place_of_test(const TestDescriptor& desc) {
+    return {desc.source_path, desc.start_line, desc.start_col};
+}
+
+FailurePlace place_of(const std::source_location& where) {
+    return {where.file_name(), where.line(), where.column()};
+}
+
+// Calls fn and turns whatever it raises into a reported failure. An exception
+// without a place of its own is reported at the test's name.
+template <class Fn>
+Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
+    try {
+        fn();
+        return {};
+    } catch (const TestFailure& failure) {
+        report_failure(place_of(failure.where()), failure.message());
+        return {true, failure.message()};
+    } catch (const std::exception& error) {
+        report_failure(fallback, error.what());
+        return {true, error.what()};
+    } catch (...) {
+        const std::string message = "the test threw an exception that is not a std::exception";
+        report_failure(fallback, message);
+        return {true, message};
+    }
+}
+
+TestResult result_of(const TestDescriptor& desc, const Raised& raised) {
+    switch (desc.should_panic.mode) {
+        case ShouldPanic::Mode::no:
+            return raised.failed ? TestResult::failed() : TestResult::ok();
+        case ShouldPanic::Mode::yes:
+            return raised.failed ? TestResult::ok()
+                                 : TestResult::failed_with_message("test did not fail as expected");
+        case ShouldPanic::Mode::yes_with_message:
+            if (!raised.failed) {
+                return TestResult::failed_with_message("test did not fail as expected");
+            }
+            if (raised.message.find(desc.should_panic.expected_message) != std::string::npos) {
+                return TestResult::ok();
+            }
+            return TestResult::failed_with_message(
+                "failure message did not contain the expected text\n  failure message: " +
+                quoted_literal(raised.message) +
+                "\n expected text: " + quoted_literal(desc.should_panic.expected_message));
+    }
+    return TestResult::failed();
+}
+
+}  // namespace
+
+void at_test_thread_exit(std::function<void()> action, std::source_location where) {
+    exit_actions().push_back({std::move(action), where});
+}
+
+const TestDescriptor* current_test() { return running_test; }
+
+CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings) {
+    CompletedTest done;
+    done.desc = desc;
+    Raised raised;
+    {
+        std::optional<CaptureScope> capture;
+        if (settings.capture) capture.emplace(done.output);
+        running_test = &desc;
+        const auto start = std::chrono::steady_clock::now();
+        raised = call_catching(place_of_test(desc), [&] {
+            if (desc.test_fn == nullptr) fail("the test has no test function");
+            desc.test_fn();
+        });
+        if (settings.time_options) done.exec_time = std::chrono::steady_clock::now() - start;
+        running_test = nullptr;
+        if (!settings.capture) flush_thread_output();
+    }
+    done.result = result_of(desc, raised);
+    if (done.result.status == TestStatus::ok && settings.time_options &&
+        settings.time_options->error_on_excess &&
+        *done.exec_time >= settings.time_options->threshold_for(desc.test_type).critical) {
+        done.result = TestResult::time_limit_exceeded();
+    }
+    return done;
+}
+
+bool run_thread_exit_actions() {
+    auto& actions = exit_actions();
+    bool failed = false;
+    while (!actions.empty()) {
+        const ExitAction exit_action = std::move(actions.back());
+        actions.pop_back();
+        failed = call_catching(place_of(exit_action.registered_at), exit_action.action).failed ||
+                 failed;
+    }
+    flush_thread_output();
+    return failed;
+}
+
+}  // namespace test_runner

@@ -1,0 +1,167 @@
+// Running the selected tests and sending their run events.
+#include "run/test_run.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "run/test_thread.hpp"
+#include "test_runner/assertions.hpp"
+
+namespace test_runner {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A test that has been started and not yet reported.
+struct Running {
+    bool active = false;
+    bool on_thread = false;
+    pthread_t thread{};
+    std::shared_ptr<ThreadEnd> end;
+    std::optional<Clock::time_point> deadline;
+    TestDescriptor desc;
+};
+
+class Runner {
+public:
+    Runner(const RunSettings& settings, RunReporter& reporter)
+        : settings_(settings),
+          reporter_(reporter),
+          queue_(std::make_shared<CompletionQueue>()),
+          running_(std::max<std::size_t>(settings.workers, 1)) {}
+
+    IoStatus run(const std::vector<TestDescriptor>& tests) {
+        return settings_.workers <= 1 ? run_serial(tests) : run_parallel(tests);
+    }
+
+private:
+    IoStatus run_serial(const std::vector<TestDescriptor>& tests) {
+        for (const TestDescriptor& test : tests) {
+            TEST_RUNNER_TRY(reporter_.test_start(test));
+            start(0, test);
+            Completion done = *queue_->pop();
+            bool failed = false;
+            TEST_RUNNER_TRY(finish(std::move(done), &failed));
+            if (failed && settings_.fail_fast) break;
+        }
+        return {};
+    }
+
+    IoStatus run_parallel(const std::vector<TestDescriptor>& tests) {
+        std::size_t next = 0;
+        std::size_t running = 0;
+        while (next < tests.size() || running > 0) {
+            while (next < tests.size() && running < settings_.workers) {
+                const TestDescriptor& test = tests[next++];
+                const std::size_t slot = free_slot();
+                TEST_RUNNER_TRY(reporter_.test_start(test));
+                running_[slot].deadline = Clock::now() + settings_.timeout_notice;
+                start(slot, test);
+                ++running;
+            }
+            std::optional<Completion> done;
+            while (!done) {
+                const auto deadline = earliest_deadline();
+                done = deadline ? queue_->pop_until(*deadline) : queue_->pop();
+                if (!done) TEST_RUNNER_TRY(send_timeouts());
+            }
+            bool failed = false;
+            TEST_RUNNER_TRY(finish(std::move(*done), &failed));
+            --running;
+            // Tests still running are neither waited for nor reported.
+            if (failed && settings_.fail_fast) return detach_running();
+        }
+        return {};
+    }
+
+    std::size_t free_slot() const {
+        const auto it = std::find_if(running_.begin(), running_.end(),
+                                     [](const Running& r) { return !r.active; });
+        return static_cast<std::size_t>(it - running_.begin());
+    }
+
+    std::optional<Clock::time_point> earliest_deadline() const {
+        std::optional<Clock::time_point> earliest;
+        for (const Running& r : running_) {
+            if (r.active && r.deadline && (!earliest || *r.deadline < *earliest)) {
+                earliest = r.deadline;
+            }
+        }
+        return earliest;
+    }
+
+    IoStatus send_timeouts() {
+        const auto now = Clock::now();
+        for (Running& r : running_) {
+            if (r.active && r.deadline && *r.deadline <= now) {
+                r.deadline.reset();
+                TEST_RUNNER_TRY(reporter_.test_timeout(r.desc));
+            }
+        }
+        return {};
+    }
+
+    // Starts a test: ignored at once, on a new thread, or on this thread when the
+    // system has no thread to give.
+    void start(std::size_t slot, const TestDescriptor& test) {
+        Running& r = running_[slot];
+        r.active = true;
+        r.on_thread = false;
+        r.desc = test;
+        r.end = std::make_shared<ThreadEnd>();
+        if (!settings_.run_tests || test.ignore) {
+            r.deadline.reset();
+            queue_->push({slot, CompletedTest{test, TestResult::ignored(), std::nullopt, {}}});
+            return;
+        }
+        auto job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_, r.end});
+        const SpawnOutcome outcome = spawn_test_thread(job, settings_.stack_size);
+        if (const auto* started = std::get_if<ThreadStarted>(&outcome)) {
+            r.on_thread = true;
+            r.thread = started->thread;
+        } else if (std::holds_alternative<ThreadWouldBlock>(outcome)) {
+            run_job_here(*job);
+        } else {
+            fail("failed to spawn thread to run test: " +
+                 IoError{std::get<ThreadRefused>(outcome).code}.describe());
+        }
+    }
+
+    // Waits for the test's thread to end and reports its result.
+    IoStatus finish(Completion done, bool* failed) {
+        Running& r = running_[done.slot];
+        if (r.on_thread) pthread_join(r.thread, nullptr);
+        if (r.end->ended_by_failure && done.test.result.status == TestStatus::ok) {
+            done.test.result = TestResult::failed_with_message("panicked after reporting success");
+        }
+        r.active = false;
+        r.deadline.reset();
+        *failed = done.test.result.counts_as_failed();
+        return reporter_.test_result(std::move(done.test));
+    }
+
+    IoStatus detach_running() {
+        for (Running& r : running_) {
+            if (r.active && r.on_thread) pthread_detach(r.thread);
+            r.active = false;
+        }
+        return {};
+    }
+
+    const RunSettings& settings_;
+    RunReporter& reporter_;
+    std::shared_ptr<CompletionQueue> queue_;
+    std::vector<Running> running_;
+};
+
+}  // namespace
+
+IoStatus run_tests(const std::vector<TestDescriptor>& tests, const RunSettings& settings,
+                   RunReporter& reporter) {
+    Runner runner(settings, reporter);
+    return runner.run(tests);
+}
+
+}  // namespace test_runner

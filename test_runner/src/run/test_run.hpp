@@ -1,0 +1,30 @@
+// Running the selected tests, serially or on parallel workers, and sending the
+// run events of each to the reporter.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <vector>
+
+#include "report/run_reporter.hpp"
+#include "run/test_body.hpp"
+
+namespace test_runner {
+
+struct RunSettings {
+    TestBodySettings body{};
+    std::size_t workers = 1;  // 1: serial mode
+    bool run_tests = true;    // off: every test is reported ignored
+    bool fail_fast = false;
+    std::size_t stack_size = 2 * 1024 * 1024;
+    // How long a test may run in parallel mode before its timeout event.
+    std::chrono::steady_clock::duration timeout_notice = std::chrono::seconds(60);
+};
+
+// Runs the tests in the given order. Returns the first I/O error of the report.
+// A thread refused for another reason than a lack of resources stops the runner
+// with a failure of the main thread.
+IoStatus run_tests(const std::vector<TestDescriptor>& tests, const RunSettings& settings,
+                   RunReporter& reporter);
+
+}  // namespace test_runner

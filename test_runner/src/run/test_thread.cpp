@@ -1,0 +1,90 @@
+// One test on a thread of its own.
+#include "run/test_thread.hpp"
+
+#include <limits.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "cli/number_parse.hpp"
+#include "core/environment.hpp"
+#include "run/thread_identity.hpp"
+
+namespace test_runner {
+
+namespace {
+
+std::atomic<ThreadCreateFn> thread_create{nullptr};
+
+// The system keeps at most 15 bytes of a thread name; cut at a character
+// boundary so that tools showing the name never see half a character.
+std::string os_thread_name(std::string_view name) {
+    std::size_t n = std::min<std::size_t>(name.size(), 15);
+    if (n < name.size()) {
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xc0) == 0x80) --n;
+    }
+    return std::string(name.substr(0, n));
+}
+
+struct ThreadStart {
+    std::unique_ptr<TestJob> job;
+    std::uint64_t id = 0;
+};
+
+void* test_thread_main(void* arg) {
+    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
+    TestJob& job = *start->job;
+    set_current_thread_identity(std::string(job.desc.name), start->id);
+    pthread_setname_np(pthread_self(), os_thread_name(job.desc.name).c_str());
+    job.queue->push({job.slot, run_test_body(job.desc, job.settings)});
+    job.end->ended_by_failure = run_thread_exit_actions();
+    return nullptr;
+}
+
+}  // namespace
+
+SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_size) {
+    pthread_attr_t attr;
+    if (const int rc = pthread_attr_init(&attr); rc != 0) return ThreadRefused{rc};
+    int rc = pthread_attr_setstacksize(&attr, std::max<std::size_t>(stack_size, PTHREAD_STACK_MIN));
+    if (rc == 0) {
+        auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(job), 0});
+        start->id = next_thread_id();
+        pthread_t thread{};
+        const ThreadCreateFn create = thread_create.load();
+        rc = (create != nullptr ? create : pthread_create)(&thread, &attr, test_thread_main,
+                                                           start.get());
+        if (rc == 0) {
+            (void)start.release();  // the thread owns it now
+            pthread_attr_destroy(&attr);
+            return ThreadStarted{thread};
+        }
+        job = std::move(start->job);
+    }
+    pthread_attr_destroy(&attr);
+    if (rc == EAGAIN) return ThreadWouldBlock{};
+    return ThreadRefused{rc};
+}
+
+void run_job_here(TestJob& job) {
+    // The failure text names the test, as it would on a thread of its own.
+    const std::string saved_name = current_thread_name();
+    const std::uint64_t saved_id = current_thread_id();
+    set_current_thread_identity(std::string(job.desc.name), saved_id);
+    job.queue->push({job.slot, run_test_body(job.desc, job.settings)});
+    job.end->ended_by_failure = run_thread_exit_actions();
+    set_current_thread_identity(saved_name, saved_id);
+}
+
+std::size_t test_stack_size(const Environment& env) {
+    if (const auto setting = env.get("TEST_RUNNER_MIN_STACK")) {
+        const auto parsed = parse_u64(*setting);
+        if (parsed.has_value()) return static_cast<std::size_t>(*parsed);
+    }
+    return DEFAULT_TEST_STACK_SIZE;
+}
+
+void set_thread_create_for_testing(ThreadCreateFn create) { thread_create.store(create); }
+
+}  // namespace test_runner

@@ -1,0 +1,61 @@
+// One test on a thread of its own.
+#pragma once
+
+#include <pthread.h>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "run/completion_queue.hpp"
+#include "run/test_body.hpp"
+
+namespace test_runner {
+
+inline constexpr std::size_t DEFAULT_TEST_STACK_SIZE = 2 * 1024 * 1024;
+
+// What the thread leaves for the main thread to read after joining it.
+struct ThreadEnd {
+    bool ended_by_failure = false;
+};
+
+// Everything a test thread needs. Shared pieces are held by shared pointers: a
+// test still running when --fail-fast ends the run outlives the runner.
+struct TestJob {
+    TestDescriptor desc;
+    TestBodySettings settings;
+    std::size_t slot = 0;
+    std::shared_ptr<CompletionQueue> queue;
+    std::shared_ptr<ThreadEnd> end;
+};
+
+struct ThreadStarted {
+    pthread_t thread;
+};
+struct ThreadWouldBlock {};  // the system is out of threads for now
+struct ThreadRefused {
+    int code;  // errno value
+};
+using SpawnOutcome = std::variant<ThreadStarted, ThreadWouldBlock, ThreadRefused>;
+
+// Starts the job on a new thread named after the test, with the given stack
+// size. The thread runs the test, hands its completed record to the queue, then
+// runs the thread's exit actions. The thread takes the job only when it
+// starts; otherwise the job stays with the caller.
+SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_size);
+
+// Runs the job on the calling thread (the main thread, when no new thread
+// could be made); the record goes to the queue as from a thread.
+void run_job_here(TestJob& job);
+
+// The stack size for test threads: TEST_RUNNER_MIN_STACK when it holds a
+// number, else 2 MiB.
+std::size_t test_stack_size(const class Environment& env);
+
+// Test seam: replaces pthread_create for the spawning of test threads (null
+// restores it).
+using ThreadCreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+void set_thread_create_for_testing(ThreadCreateFn create);
+
+}  // namespace test_runner

@@ -1,0 +1,16 @@
+// How many tests may run at once.
+#pragma once
+
+#include <cstddef>
+
+#include "core/environment.hpp"
+#include "test_runner/run_options.hpp"
+
+namespace test_runner {
+
+// --test-threads; else TEST_RUNNER_THREADS, which must hold a whole number of at
+// least 1 (a malformed value stops the runner with a failure of the main
+// thread); else the logical processors available to the process; else 1.
+std::size_t worker_count(const RunOptions& options, const Environment& env);
+
+}  // namespace test_runner

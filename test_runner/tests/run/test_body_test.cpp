@@ -1,0 +1,152 @@
+#include "run/test_body.hpp"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run/failure_report.hpp"
+#include "run/output_capture.hpp"
+#include "run/thread_identity.hpp"
+#include "test_runner/test_runner.hpp"
+
+namespace test_runner {
+namespace {
+
+class RunTestBody : public testing::Test {
+protected:
+    void SetUp() override {
+        install_capturing_streams();
+        // The one-time backtrace note would make results depend on test order.
+        MapEnvironment env;
+        env.set("TEST_RUNNER_BACKTRACE", "1");
+        configure_failure_reports(env);
+    }
+
+    // Runs on a thread of its own, named as the runner names test threads.
+    static CompletedTest run(const TestDescriptor& desc, TestBodySettings settings = {}) {
+        CompletedTest done;
+        std::thread([&] {
+            set_current_thread_identity(std::string(desc.name), 7);
+            done = run_test_body(desc, settings);
+        }).join();
+        return done;
+    }
+};
+
+constexpr std::string_view FILE_PATH = "dir/cases.cpp";
+
+TestDescriptor described(std::string_view name, void (*fn)(),
+                         ShouldPanic should_panic = ShouldPanic::no()) {
+    return {.name = name,
+            .source_path = FILE_PATH,
+            .start_line = 3,
+            .start_col = 4,
+            .should_panic = should_panic,
+            .test_fn = fn};
+}
+
+void passes() { std::cout << "hello\n"; }
+std::source_location fail_place;
+void fails_with_message() {
+    std::cout << "before\n";
+    fail_place = std::source_location::current();
+    test_runner::fail("it broke", fail_place);
+}
+void throws_std() { throw std::runtime_error("runtime trouble"); }
+void throws_int() { throw 5; }
+
+TEST_F(RunTestBody, ResultsAndCapturedOutput) {
+    struct Case {
+        TestDescriptor desc;
+        TestStatus status;
+        std::string output;
+    };
+    (void)run(described("warm-up", fails_with_message));
+    const std::string failure_place =
+        std::to_string(fail_place.line()) + ":" + std::to_string(fail_place.column());
+    const std::vector<Case> cases = {
+        {described("passes", passes), TestStatus::ok, "hello\n"},
+        {described("fails", fails_with_message), TestStatus::failed,
+         "before\n\nthread 'fails' (7) panicked at test_runner/tests/run/test_body_test.cpp:" +
+             failure_place + ":\nit broke\n"},
+        {described("std", throws_std), TestStatus::failed,
+         "\nthread 'std' (7) panicked at dir/cases.cpp:3:4:\nruntime trouble\n"},
+        {described("int", throws_int), TestStatus::failed,
+         "\nthread 'int' (7) panicked at dir/cases.cpp:3:4:\n"
+         "the test threw an exception that is not a std::exception\n"},
+        {described("none", nullptr), TestStatus::failed,
+         "\nthread 'none' (7) panicked at test_runner/src/run/test_body.cpp"},
+    };
+    for (const auto& c : cases) {
+        const CompletedTest done = run(c.desc);
+        EXPECT_EQ(done.result.status, c.status) << c.desc.name;
+        if (c.desc.test_fn == nullptr) {
+            EXPECT_EQ(done.output.substr(0, c.output.size()), c.output);
+        } else {
+            EXPECT_EQ(done.output, c.output) << c.desc.name;
+        }
+        EXPECT_FALSE(done.exec_time.has_value());
+    }
+}
+
+TEST_F(RunTestBody, ShouldPanicTurnsResultsAround) {
+    struct Case {
+        ShouldPanic should_panic;
+        void (*fn)();
+        TestResult expected;
+    };
+    const std::vector<Case> cases = {
+        {ShouldPanic::yes(), fails_with_message, TestResult::ok()},
+        {ShouldPanic::yes(), passes, TestResult::failed_with_message("test did not fail as expected")},
+        {ShouldPanic::with_message("broke"), fails_with_message, TestResult::ok()},
+        {ShouldPanic::with_message("other"), fails_with_message,
+         TestResult::failed_with_message("failure message did not contain the expected text\n"
+                                         "  failure message: \"it broke\"\n"
+                                         " expected text: \"other\"")},
+        {ShouldPanic::with_message("x"), passes,
+         TestResult::failed_with_message("test did not fail as expected")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(described("t", c.fn, c.should_panic)).result, c.expected);
+    }
+}
+
+TEST_F(RunTestBody, CaptureOffLeavesOutputEmpty) {
+    const CompletedTest done = run(described("passes", [] {}), {.capture = false});
+    EXPECT_EQ(done.result.status, TestStatus::ok);
+    EXPECT_EQ(done.output, "");
+}
+
+TEST_F(RunTestBody, TimesWithTimeOptionsAndEnforcesTheCriticalTime) {
+    TestTimeOptions report_only;
+    CompletedTest done = run(described("p", passes), {.time_options = report_only});
+    ASSERT_TRUE(done.exec_time.has_value());
+    EXPECT_EQ(done.result.status, TestStatus::ok);
+
+    // A critical time of zero: every passing unit test is over it.
+    TestTimeOptions strict;
+    strict.error_on_excess = true;
+    strict.unit = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+    TestDescriptor unit_test = described("p", passes);
+    unit_test.test_type = TestType::unit;
+    EXPECT_EQ(run(unit_test, {.time_options = strict}).result.status,
+              TestStatus::time_limit_exceeded);
+    // The same limit without --ensure-time only reports.
+    strict.error_on_excess = false;
+    EXPECT_EQ(run(unit_test, {.time_options = strict}).result.status, TestStatus::ok);
+    // A failing test stays failed.
+    strict.error_on_excess = true;
+    TestDescriptor failing = described("f", fails_with_message);
+    failing.test_type = TestType::unit;
+    EXPECT_EQ(run(failing, {.time_options = strict}).result.status, TestStatus::failed);
+    // Integration tests keep their own, larger limit.
+    unit_test.test_type = TestType::integration;
+    EXPECT_EQ(run(unit_test, {.time_options = strict}).result.status, TestStatus::ok);
+}
+
+}  // namespace
+}  // namespace test_runner
