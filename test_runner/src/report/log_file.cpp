@@ -1,0 +1,73 @@
+// The log file of --logfile.
+#include "report/log_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/sinks.hpp"
+#include "report/report_text.hpp"
+
+namespace test_runner {
+
+LogFileSink::~LogFileSink() {
+    ::close(fd_);
+}
+
+IoStatus LogFileSink::write(std::string_view bytes) {
+    return write_all(fd_, bytes);
+}
+
+IoResult<std::unique_ptr<OutputSink>> create_log_file(const std::string& path) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return IoError{errno};
+    return std::unique_ptr<OutputSink>(std::make_unique<LogFileSink>(fd));
+}
+
+void append_result_log_line(std::string& out, const TestDescriptor& desc, const TestResult& result,
+                            std::optional<Duration> exec_time) {
+    switch (result.status) {
+        case TestStatus::ok:
+            out += "ok";
+            break;
+        case TestStatus::failed:
+            out += "failed";
+            break;
+        case TestStatus::failed_with_message:
+            out += "failed: ";
+            out += result.message;
+            break;
+        case TestStatus::ignored:
+            out += "ignored";
+            if (desc.ignore_message) {
+                out += ": ";
+                out += *desc.ignore_message;
+            }
+            break;
+        case TestStatus::time_limit_exceeded:
+            out += "failed (time limit exceeded)";
+            break;
+    }
+    out += ' ';
+    out += desc.name;
+    if (exec_time) {
+        out += " <";
+        append_test_time(out, *exec_time);
+        out += '>';
+    }
+    out += '\n';
+}
+
+void append_listed_log_line(std::string& out, const TestDescriptor& desc, std::string_view kind) {
+    out += kind;
+    out += ' ';
+    out += desc.name;
+    out += '\n';
+}
+
+}  // namespace test_runner

@@ -1,0 +1,105 @@
+// The default console format.
+#include "report/pretty_writer.hpp"
+
+#include "report/report_text.hpp"
+
+namespace test_runner {
+
+PrettyWriter::PrettyWriter(OutputSink& out, ColorTerminal* color, bool is_parallel,
+                           std::optional<TestTimeOptions> time_options)
+    : out_(out, color), is_parallel_(is_parallel), time_options_(time_options) {}
+
+IoStatus PrettyWriter::on_list_start() {
+    return {};
+}
+
+IoStatus PrettyWriter::on_test_listed(const TestDescriptor& desc, std::string_view kind) {
+    piece_.clear();
+    piece_ += desc.name;
+    piece_ += ": ";
+    piece_ += kind;
+    piece_ += '\n';
+    return out_.plain(piece_);
+}
+
+IoStatus PrettyWriter::on_list_finish(const ListTally& tally) {
+    if (tally.tests != 0 || tally.benchmarks != 0)
+        TEST_RUNNER_TRY(out_.plain("\n"));
+    return out_.plain(list_count_line(tally));
+}
+
+IoStatus PrettyWriter::on_run_start(std::uint64_t test_count,
+                                    std::optional<std::uint64_t> shuffle_seed) {
+    return out_.plain(run_header(test_count, shuffle_seed));
+}
+
+IoStatus PrettyWriter::on_test_start(const TestDescriptor& desc) {
+    // In parallel mode the name goes out with the result, so that the lines of
+    // tests running at once stay whole.
+    if (is_parallel_)
+        return {};
+    return write_name_piece(desc);
+}
+
+IoStatus PrettyWriter::on_test_timeout(const TestDescriptor& desc) {
+    return out_.plain(timeout_line(desc));
+}
+
+IoStatus PrettyWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
+                                      std::optional<Duration> exec_time,
+                                      std::string_view /*output*/, const RunTally& /*tally*/) {
+    if (is_parallel_)
+        TEST_RUNNER_TRY(write_name_piece(desc));
+    TEST_RUNNER_TRY(write_status_word(desc, result));
+    if (time_options_ && exec_time) {
+        piece_.assign(" <");
+        append_test_time(piece_, *exec_time);
+        piece_ += '>';
+        const auto color =
+            time_piece_color(*exec_time, time_options_->threshold_for(desc.test_type));
+        TEST_RUNNER_TRY(color ? out_.colored(piece_, *color) : out_.plain(piece_));
+    }
+    return out_.plain("\n");
+}
+
+IoResult<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
+    if (tally.show_output)
+        TEST_RUNNER_TRY(write_section(out_, "successes", tally.successes));
+    if (tally.failed != 0) {
+        if (!tally.failures.empty()) {
+            TEST_RUNNER_TRY(write_section(out_, "failures", tally.failures));
+        }
+        if (!tally.time_limit_failures.empty()) {
+            TEST_RUNNER_TRY(
+                write_section(out_, "failures (time limit exceeded)", tally.time_limit_failures));
+        }
+    }
+    return write_summary(out_, tally);
+}
+
+IoStatus PrettyWriter::write_name_piece(const TestDescriptor& desc) {
+    piece_.clear();
+    append_name_piece(piece_, desc);
+    return out_.plain(piece_);
+}
+
+IoStatus PrettyWriter::write_status_word(const TestDescriptor& desc, const TestResult& result) {
+    switch (result.status) {
+        case TestStatus::ok:
+            return out_.colored("ok", color_green);
+        case TestStatus::failed:
+        case TestStatus::failed_with_message:
+            return out_.colored("FAILED", color_red);
+        case TestStatus::time_limit_exceeded:
+            return out_.colored("FAILED (time limit exceeded)", color_red);
+        case TestStatus::ignored:
+            if (!desc.ignore_message)
+                return out_.colored("ignored", color_yellow);
+            piece_.assign("ignored, ");
+            piece_ += *desc.ignore_message;
+            return out_.colored(piece_, color_yellow);
+    }
+    return {};
+}
+
+}  // namespace test_runner

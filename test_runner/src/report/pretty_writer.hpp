@@ -1,0 +1,47 @@
+// The default console format: one line per test, then the sections and the
+// summary.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "report/console_output.hpp"
+#include "test_runner/color_terminal.hpp"
+#include "test_runner/report_writer.hpp"
+
+namespace test_runner {
+
+class PrettyWriter final : public ReportWriter {
+  public:
+    // color is null when colour is off; otherwise it is the terminal behind out.
+    // time_options is present with --report-time or --ensure-time.
+    PrettyWriter(OutputSink& out, ColorTerminal* color, bool is_parallel,
+                 std::optional<TestTimeOptions> time_options);
+
+    IoStatus on_list_start() override;
+    IoStatus on_test_listed(const TestDescriptor& desc, std::string_view kind) override;
+    IoStatus on_list_finish(const ListTally& tally) override;
+    IoStatus on_run_start(std::uint64_t test_count,
+                          std::optional<std::uint64_t> shuffle_seed) override;
+    IoStatus on_test_start(const TestDescriptor& desc) override;
+    IoStatus on_test_timeout(const TestDescriptor& desc) override;
+    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
+                            std::optional<Duration> exec_time, std::string_view output,
+                            const RunTally& tally) override;
+    IoResult<bool> on_run_finish(const RunTally& tally) override;
+
+  private:
+    IoStatus write_name_piece(const TestDescriptor& desc);
+    IoStatus write_status_word(const TestDescriptor& desc, const TestResult& result);
+
+    ConsoleOutput out_;
+    bool is_parallel_;
+    std::optional<TestTimeOptions> time_options_;
+    // Reused for the per-test pieces, so that a result costs no allocation once
+    // the buffer has grown to the longest name.
+    std::string piece_;
+};
+
+}  // namespace test_runner

@@ -1,0 +1,92 @@
+// Test doubles of the console formats: a terminal that records text, colour
+// changes and flushes, and the expected pieces of a console report.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "test_runner/color_terminal.hpp"
+
+namespace test_runner {
+
+// Records writes as they come, colour changes as "<fg N>" and "<reset>" in the
+// same text, and flushes as "<flush>" events only. Can be told to fail every
+// operation from the n-th one on.
+class RecordingTerminal final : public ColorTerminal {
+  public:
+    IoStatus write(std::string_view bytes) override {
+        TEST_RUNNER_TRY(step());
+        record(std::string(bytes));
+        return {};
+    }
+    IoStatus flush() override {
+        TEST_RUNNER_TRY(step());
+        events_.emplace_back("<flush>");
+        return {};
+    }
+    IoStatus set_foreground(unsigned color) override {
+        TEST_RUNNER_TRY(step());
+        record("<fg " + std::to_string(color) + ">");
+        return {};
+    }
+    IoStatus reset_colors() override {
+        TEST_RUNNER_TRY(step());
+        record("<reset>");
+        return {};
+    }
+
+    const std::string& text() const { return text_; }
+    const std::vector<std::string>& events() const { return events_; }
+    // Operations from the n-th one on (0-based, of any kind) fail with code.
+    void fail_from_operation(std::size_t n, int code) { fail_at_ = n, fail_code_ = code; }
+
+  private:
+    IoStatus step() {
+        const std::size_t index = operations_++;
+        if (fail_at_ && index >= *fail_at_)
+            return IoError{fail_code_};
+        return {};
+    }
+    void record(std::string event) {
+        text_ += event;
+        events_.push_back(std::move(event));
+    }
+
+    std::string text_;
+    std::vector<std::string> events_;
+    std::size_t operations_ = 0;
+    std::optional<std::size_t> fail_at_;
+    int fail_code_ = 0;
+};
+
+// The events a console writer should leave: each piece, then "<flush>".
+class ExpectedPieces {
+  public:
+    // With colour off a coloured word is a plain piece.
+    explicit ExpectedPieces(bool color_on) : color_on_(color_on) {}
+
+    ExpectedPieces& plain(std::string text) {
+        events_.push_back(std::move(text));
+        events_.emplace_back("<flush>");
+        return *this;
+    }
+    ExpectedPieces& colored(std::string word, unsigned color) {
+        if (!color_on_)
+            return plain(std::move(word));
+        events_.push_back("<fg " + std::to_string(color) + ">");
+        events_.push_back(std::move(word));
+        events_.emplace_back("<reset>");
+        events_.emplace_back("<flush>");
+        return *this;
+    }
+    const std::vector<std::string>& events() const { return events_; }
+
+  private:
+    bool color_on_;
+    std::vector<std::string> events_;
+};
+
+}  // namespace test_runner

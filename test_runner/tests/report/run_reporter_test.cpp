@@ -1,0 +1,259 @@
+#include "report/run_reporter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/sinks.hpp"
+#include "report/pretty_writer.hpp"
+#include "report_fixtures.hpp"
+
+namespace test_runner {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Logs every call with what it was given, including the counts of the tally it
+// saw; fails from the n-th call on when told to.
+class RecordingWriter final : public ReportWriter {
+  public:
+    IoStatus on_list_start() override { return call("list_start"); }
+    IoStatus on_test_listed(const TestDescriptor& desc, std::string_view kind) override {
+        return call("listed " + std::string(desc.name) + " " + std::string(kind));
+    }
+    IoStatus on_list_finish(const ListTally& tally) override {
+        return call("list_finish tests=" + std::to_string(tally.tests) + " benchmarks=" +
+                    std::to_string(tally.benchmarks) + " ignored=" + std::to_string(tally.ignored));
+    }
+    IoStatus on_run_start(std::uint64_t count, std::optional<std::uint64_t> seed) override {
+        return call("run_start " + std::to_string(count) +
+                    " seed=" + (seed ? std::to_string(*seed) : std::string("none")));
+    }
+    IoStatus on_test_start(const TestDescriptor& desc) override {
+        return call("start " + std::string(desc.name));
+    }
+    IoStatus on_test_timeout(const TestDescriptor& desc) override {
+        return call("timeout " + std::string(desc.name));
+    }
+    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
+                            std::optional<Duration> exec_time, std::string_view output,
+                            const RunTally& tally) override {
+        return call("result " + std::string(desc.name) +
+                    " status=" + std::to_string(static_cast<int>(result.status)) + " time=" +
+                    (exec_time ? std::to_string(exec_time->count()) : std::string("none")) +
+                    " output=" + std::string(output) + " seen=" + counts(tally));
+    }
+    IoResult<bool> on_run_finish(const RunTally& tally) override {
+        TEST_RUNNER_TRY(
+            call("finish " + counts(tally) + " elapsed=" +
+                 (tally.elapsed ? std::to_string(tally.elapsed->count()) : std::string("none"))));
+        return tally.failed == 0;
+    }
+
+    const std::vector<std::string>& calls() const { return calls_; }
+    void fail_from_call(std::size_t n) { fail_at_ = n; }
+
+  private:
+    static std::string counts(const RunTally& tally) {
+        return std::to_string(tally.total) + "/" + std::to_string(tally.passed) + "/" +
+               std::to_string(tally.failed) + "/" + std::to_string(tally.ignored) + "/" +
+               std::to_string(tally.filtered_out);
+    }
+    IoStatus call(std::string text) {
+        if (fail_at_ && calls_.size() >= *fail_at_)
+            return IoError{5};
+        calls_.push_back(std::move(text));
+        return {};
+    }
+
+    std::vector<std::string> calls_;
+    std::optional<std::size_t> fail_at_;
+};
+
+CompletedTest completed(std::string_view name, TestResult result, std::string output = {},
+                        std::optional<Duration> exec_time = std::nullopt) {
+    return {{.name = name}, std::move(result), exec_time, std::move(output)};
+}
+
+std::vector<std::string> names_and_outputs(const std::vector<TestOutput>& entries) {
+    std::vector<std::string> texts;
+    for (const TestOutput& entry : entries) {
+        texts.push_back(std::string(entry.desc.name) + "=" + entry.output);
+    }
+    return texts;
+}
+
+TEST(RunReporter, EventsReachTheWriterAndTheTally) {
+    RecordingWriter writer;
+    MemorySink log;
+    RunReporter reporter(writer, &log, true);
+    EXPECT_TRUE(reporter.tally().show_output);
+    reporter.filtered_out(3);
+    EXPECT_EQ(writer.calls(), std::vector<std::string>{});  // filtered_out writes nothing
+    ASSERT_TRUE(reporter.run_start(5, 7).has_value());
+    ASSERT_TRUE(reporter.test_start({.name = "a"}).has_value());
+    ASSERT_TRUE(reporter.test_timeout({.name = "a"}).has_value());
+    ASSERT_TRUE(reporter.test_result(completed("a", TestResult::ok(), "out a", milliseconds(2)))
+                    .has_value());
+    ASSERT_TRUE(reporter.test_result(completed("b", TestResult::failed(), "out b")).has_value());
+    ASSERT_TRUE(reporter
+                    .test_result(completed(
+                        "c", TestResult::failed_with_message("panicked after reporting success"),
+                        "out c\n"))
+                    .has_value());
+    ASSERT_TRUE(reporter.test_result(completed("d", TestResult::ignored())).has_value());
+    ASSERT_TRUE(reporter.test_result(completed("e", TestResult::time_limit_exceeded(), "out e"))
+                    .has_value());
+    const auto verdict = reporter.run_finish(milliseconds(9));
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_FALSE(*verdict);
+
+    // Each result sees the tally before it is counted; the writer gets the
+    // output as captured, without the note.
+    EXPECT_EQ(writer.calls(), (std::vector<std::string>{
+                                  "run_start 5 seed=7",
+                                  "start a",
+                                  "timeout a",
+                                  "result a status=0 time=2000000 output=out a seen=5/0/0/0/3",
+                                  "result b status=1 time=none output=out b seen=5/1/0/0/3",
+                                  "result c status=2 time=none output=out c\n seen=5/1/1/0/3",
+                                  "result d status=3 time=none output= seen=5/1/2/0/3",
+                                  "result e status=4 time=none output=out e seen=5/1/2/1/3",
+                                  "finish 5/1/3/1/3 elapsed=9000000",
+                              }));
+    const RunTally& tally = reporter.tally();
+    EXPECT_EQ(tally.measured, 0u);
+    EXPECT_EQ(names_and_outputs(tally.successes), std::vector<std::string>{"a=out a"});
+    EXPECT_EQ(
+        names_and_outputs(tally.failures),
+        (std::vector<std::string>{"b=out b", "c=out c\nnote: panicked after reporting success"}));
+    EXPECT_EQ(names_and_outputs(tally.ignores), std::vector<std::string>{"d="});
+    EXPECT_EQ(names_and_outputs(tally.time_limit_failures), std::vector<std::string>{"e=out e"});
+    EXPECT_EQ(log.text(),
+              "ok a <0.002s>\n"
+              "failed b\n"
+              "failed: panicked after reporting success c\n"
+              "ignored d\n"
+              "failed (time limit exceeded) e\n");
+    // One write per line.
+    EXPECT_EQ(log.events().size(), 5u);
+}
+
+TEST(RunReporter, VerdictWithoutFailures) {
+    RecordingWriter writer;
+    RunReporter reporter(writer, nullptr, false);
+    ASSERT_TRUE(reporter.run_start(1, std::nullopt).has_value());
+    ASSERT_TRUE(reporter.test_result(completed("a", TestResult::ok())).has_value());
+    const auto verdict = reporter.run_finish(milliseconds(1));
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_TRUE(*verdict);
+    EXPECT_FALSE(reporter.tally().show_output);
+}
+
+TEST(RunReporter, KeepsTheCapturedBufferItself) {
+    RecordingWriter writer;
+    RunReporter reporter(writer, nullptr, false);
+    CompletedTest test = completed("a", TestResult::failed(), std::string(4096, 'x'));
+    const char* buffer = test.output.data();
+    ASSERT_TRUE(reporter.test_result(std::move(test)).has_value());
+    // Moved into the tally, not copied.
+    ASSERT_EQ(reporter.tally().failures.size(), 1u);
+    EXPECT_EQ(reporter.tally().failures[0].output.data(), buffer);
+}
+
+TEST(RunReporter, LogFailureComesBeforeTheWriter) {
+    RecordingWriter writer;
+    MemorySink log;
+    log.fail_from_write(0, 28);
+    RunReporter reporter(writer, &log, false);
+    ASSERT_TRUE(reporter.run_start(1, std::nullopt).has_value());
+    const IoStatus status = reporter.test_result(completed("a", TestResult::ok()));
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error(), IoError{28});
+    EXPECT_EQ(writer.calls(), std::vector<std::string>{"run_start 1 seed=none"});
+    EXPECT_EQ(reporter.tally().passed, 0u);
+}
+
+TEST(RunReporter, WriterFailureComesBack) {
+    RecordingWriter writer;
+    writer.fail_from_call(1);
+    MemorySink log;
+    RunReporter reporter(writer, &log, false);
+    ASSERT_TRUE(reporter.run_start(1, std::nullopt).has_value());
+    const IoStatus status = reporter.test_result(completed("a", TestResult::ok()));
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error(), IoError{5});
+    EXPECT_EQ(log.text(), "ok a\n");
+}
+
+TEST(RunReporter, FailedWithMessageEndToEnd) {
+    MemorySink out;
+    MemorySink log;
+    PrettyWriter writer(out, nullptr, true, std::nullopt);
+    RunReporter reporter(writer, &log, false);
+    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
+    ASSERT_TRUE(
+        reporter.test_result({MAPPING_TEST, TestResult::ok(), std::nullopt, ""}).has_value());
+    ASSERT_TRUE(
+        reporter
+            .test_result({CHANGES_TEST,
+                          TestResult::failed_with_message("panicked after reporting success"),
+                          std::nullopt, failure_output(CHANGES_NAME)})
+            .has_value());
+    const auto verdict = reporter.run_finish(milliseconds(30));
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_FALSE(*verdict);
+    EXPECT_EQ(out.text(), with_names("\nrunning 2 tests\n"
+                                     "test {M} ... ok\n"
+                                     "test {C} ... FAILED\n"
+                                     "\nfailures:\n"
+                                     "\n---- {C} stdout ----\n") +
+                              failure_output(CHANGES_NAME) +
+                              with_names("note: panicked after reporting success\n"
+                                         "\nfailures:\n"
+                                         "    {C}\n"
+                                         "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; "
+                                         "0 measured; 0 filtered out; finished in 0.03s\n\n"));
+    EXPECT_EQ(log.text(), with_names("ok {M}\n"
+                                     "failed: panicked after reporting success {C}\n"));
+}
+
+TEST(ListTests, CountsListsAndLogs) {
+    const TestDescriptor tests[] = {{.name = "a"}, {.name = "b", .ignore = true}, {.name = "c"}};
+    RecordingWriter writer;
+    MemorySink log;
+    ASSERT_TRUE(list_tests(writer, tests, &log).has_value());
+    EXPECT_EQ(writer.calls(), (std::vector<std::string>{
+                                  "list_start",
+                                  "listed a test",
+                                  "listed b test",
+                                  "listed c test",
+                                  "list_finish tests=3 benchmarks=0 ignored=1",
+                              }));
+    EXPECT_EQ(log.events(), (std::vector<std::string>{"test a\n", "test b\n", "test c\n"}));
+}
+
+TEST(ListTests, FailuresStopTheListing) {
+    const TestDescriptor tests[] = {{.name = "a"}, {.name = "b"}};
+    // The writer fails on the second entry: no log line for it.
+    RecordingWriter writer;
+    writer.fail_from_call(2);
+    MemorySink log;
+    const IoStatus status = list_tests(writer, tests, &log);
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(log.text(), "test a\n");
+
+    // The log fails on the first entry: the writer hears of no second one.
+    RecordingWriter second;
+    MemorySink failing_log;
+    failing_log.fail_from_write(0, 28);
+    const IoStatus log_status = list_tests(second, tests, &failing_log);
+    ASSERT_FALSE(log_status.has_value());
+    EXPECT_EQ(log_status.error(), IoError{28});
+    EXPECT_EQ(second.calls(), (std::vector<std::string>{"list_start", "listed a test"}));
+}
+
+}  // namespace
+}  // namespace test_runner

@@ -1,0 +1,330 @@
+#include "report/terse_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/sinks.hpp"
+#include "recording_terminal.hpp"
+#include "report/run_reporter.hpp"
+#include "report_fixtures.hpp"
+
+namespace test_runner {
+namespace {
+
+using std::chrono::milliseconds;
+
+CompletedTest completed(const TestDescriptor& desc, TestResult result, std::string output = {},
+                        std::optional<Duration> exec_time = std::nullopt) {
+    return {desc, std::move(result), exec_time, std::move(output)};
+}
+
+std::string summary(std::string_view verdict, std::string_view counts, std::string_view time) {
+    return "\ntest result: " + std::string(verdict) + ". " + std::string(counts) +
+           "; 0 measured; 0 filtered out; finished in " + std::string(time) + "\n\n";
+}
+
+TEST(TerseWriter, TwoHundredPassingTests) {
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, true);
+    RunReporter reporter(writer, nullptr, false);
+    ASSERT_TRUE(reporter.run_start(200, std::nullopt).has_value());
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(reporter.test_result(completed({.name = "t"}, TestResult::ok())).has_value());
+    }
+    const auto verdict = reporter.run_finish(milliseconds(40));
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_TRUE(*verdict);
+    EXPECT_EQ(sink.text(), "\nrunning 200 tests\n" + std::string(87, '.') + " 87/200\n" +
+                               std::string(87, '.') + " 174/200\n" + std::string(26, '.') +
+                               summary("ok", "200 passed; 0 failed; 0 ignored", "0.04s"));
+}
+
+TEST(TerseWriter, MarksAndProgressInColour) {
+    RecordingTerminal terminal;
+    TerseWriter writer(terminal, &terminal, false);
+    ASSERT_TRUE(writer.on_run_start(88, std::nullopt).has_value());
+    const TestDescriptor ignored = {.name = "i", .ignore = true, .ignore_message = "later"};
+    for (int i = 0; i < 86; ++i) {
+        ASSERT_TRUE(
+            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+    }
+    const std::size_t before_last = terminal.events().size();
+    ASSERT_TRUE(
+        writer.on_test_result(ignored, TestResult::ignored(), {}, "", RunTally{}).has_value());
+    std::vector<std::string> last(terminal.events().begin() + static_cast<long>(before_last),
+                                  terminal.events().end());
+    // The 87th mark is followed by the progress piece.
+    EXPECT_EQ(last, ExpectedPieces(true).colored("i", color_yellow).plain(" 87/88\n").events());
+    ASSERT_TRUE(
+        writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+    EXPECT_EQ(
+        terminal.text(), "\nrunning 88 tests\n" + [] {
+            std::string marks;
+            for (int i = 0; i < 86; ++i)
+                marks += "<fg 2>.<reset>";
+            return marks;
+        }() + "<fg 3>i<reset> 87/88\n<fg 2>.<reset>");
+}
+
+TEST(TerseWriter, FailureAfterTwoPasses) {
+    RecordingTerminal terminal;
+    TerseWriter writer(terminal, &terminal, true);
+    RunReporter reporter(writer, nullptr, false);
+    ASSERT_TRUE(reporter.run_start(4, std::nullopt).has_value());
+    ASSERT_TRUE(reporter.test_result(completed({.name = "a"}, TestResult::ok())).has_value());
+    ASSERT_TRUE(reporter.test_result(completed({.name = "b"}, TestResult::ok())).has_value());
+    ASSERT_TRUE(reporter.test_result(completed({.name = "c"}, TestResult::failed(), "out c\n"))
+                    .has_value());
+    ASSERT_TRUE(reporter.test_result(completed({.name = "d"}, TestResult::ok())).has_value());
+    const auto verdict = reporter.run_finish(milliseconds(1));
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_FALSE(*verdict);
+    EXPECT_EQ(terminal.events(),
+              ExpectedPieces(true)
+                  .plain("\nrunning 4 tests\n")
+                  .colored(".", color_green)
+                  .colored(".", color_green)
+                  .plain(" 2/4\n")
+                  .plain("c --- ")
+                  .colored("FAILED", color_red)
+                  .plain("\n")
+                  .colored(".", color_green)
+                  .plain("\nfailures:\n\n---- c stdout ----\nout c\n\n\nfailures:\n    c\n")
+                  .plain("\ntest result: ")
+                  .colored("FAILED", color_red)
+                  .plain(". 3 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out")
+                  .plain("; finished in 0.00s")
+                  .plain("\n\n")
+                  .events());
+}
+
+TEST(TerseWriter, FailureAsFirstResult) {
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, true);
+    RunReporter reporter(writer, nullptr, false);
+    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
+    ASSERT_TRUE(reporter.test_result(completed(MAPPING_TEST, TestResult::failed())).has_value());
+    ASSERT_TRUE(reporter.test_result(completed(CHANGES_TEST, TestResult::failed())).has_value());
+    ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
+    // Captured output empty: the failures section holds only the names.
+    EXPECT_EQ(sink.text(), with_names("\n"
+                                      "running 2 tests\n"
+                                      "{M} --- FAILED\n"
+                                      "{C} --- FAILED\n"
+                                      "\n"
+                                      "failures:\n"
+                                      "\n"
+                                      "failures:\n"
+                                      "    {M}\n"
+                                      "    {C}\n") +
+                               summary("FAILED", "0 passed; 2 failed; 0 ignored", "0.00s"));
+}
+
+TEST(TerseWriter, FailureCountsTowardsProgress) {
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, true);
+    ASSERT_TRUE(writer.on_run_start(90, std::nullopt).has_value());
+    ASSERT_TRUE(
+        writer.on_test_result({.name = "f"}, TestResult::failed(), {}, "", RunTally{}).has_value());
+    for (int i = 0; i < 87; ++i) {
+        ASSERT_TRUE(
+            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+    }
+    EXPECT_EQ(sink.text(),
+              "\nrunning 90 tests\nf --- FAILED\n" + std::string(87, '.') + " 88/90\n");
+}
+
+TEST(TerseWriter, TimeoutKeepsTheColumn) {
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, true);
+    ASSERT_TRUE(writer.on_run_start(100, std::nullopt).has_value());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(
+            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+    }
+    ASSERT_TRUE(writer.on_test_timeout({.name = "slow"}).has_value());
+    for (int i = 0; i < 85; ++i) {
+        ASSERT_TRUE(
+            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+    }
+    EXPECT_EQ(sink.text(),
+              "\nrunning 100 tests\n..test slow has been running for over 60 seconds\n" +
+                  std::string(85, '.') + " 87/100\n");
+}
+
+TEST(TerseWriter, WritesNothingAtStartAndNoTimePiece) {
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, false);
+    ASSERT_TRUE(writer.on_test_start(MAPPING_TEST).has_value());
+    ASSERT_TRUE(
+        writer.on_test_result(MAPPING_TEST, TestResult::ok(), milliseconds(2000), "", RunTally{})
+            .has_value());
+    EXPECT_EQ(sink.events(), ExpectedPieces(false).plain(".").events());
+}
+
+TEST(TerseWriter, ShowOutputSection) {
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, true);
+    RunReporter reporter(writer, nullptr, true);
+    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
+    ASSERT_TRUE(
+        reporter.test_result(completed(CHANGES_TEST, TestResult::ok(), "said\n")).has_value());
+    ASSERT_TRUE(reporter.test_result(completed(MAPPING_TEST, TestResult::ok())).has_value());
+    ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
+    EXPECT_EQ(sink.events(),
+              ExpectedPieces(false)
+                  .plain("\nrunning 2 tests\n")
+                  .plain(".")
+                  .plain(".")
+                  .plain(with_names("\n"
+                                    "successes:\n"
+                                    "\n"
+                                    "---- {C} stdout ----\n"
+                                    "said\n"
+                                    "\n"
+                                    "\n"
+                                    "successes:\n"
+                                    "    {M}\n"
+                                    "    {C}\n"))
+                  .plain("\ntest result: ")
+                  .plain("ok")
+                  .plain(". 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out")
+                  .plain("; finished in 0.00s")
+                  .plain("\n\n")
+                  .events());
+}
+
+TEST(TerseWriter, TimeLimitExceededIsCountedNotListed) {
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, true);
+    RunReporter reporter(writer, nullptr, false);
+    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
+    ASSERT_TRUE(reporter.test_result(completed(MAPPING_TEST, TestResult::ok())).has_value());
+    ASSERT_TRUE(reporter
+                    .test_result(completed(CHANGES_TEST, TestResult::time_limit_exceeded(), "",
+                                           milliseconds(1500)))
+                    .has_value());
+    const auto verdict = reporter.run_finish(milliseconds(1600));
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_FALSE(*verdict);
+    EXPECT_EQ(sink.text(), with_names("\n"
+                                      "running 2 tests\n"
+                                      ". 1/2\n"
+                                      "{C} --- FAILED\n"
+                                      "\n"
+                                      "failures:\n"
+                                      "\n"
+                                      "failures:\n") +
+                               summary("FAILED", "1 passed; 1 failed; 0 ignored", "1.60s"));
+}
+
+TEST(TerseWriter, IgnoreMessageOfASingleIgnoredTest) {
+    const TestDescriptor with_message = {
+        .name = "alone", .ignore = true, .ignore_message = "needs network"};
+    const TestDescriptor without_message = {.name = "alone", .ignore = true};
+    struct Case {
+        std::vector<TestDescriptor> tests;
+        std::string expected;
+    };
+    const std::string one_ignored = summary("ok", "0 passed; 0 failed; 1 ignored", "0.00s");
+    const std::vector<Case> cases = {
+        {{with_message},
+         "\nrunning 1 test\ni" + one_ignored + "test: alone, ignore_message: needs network\n\n"},
+        {{without_message}, "\nrunning 1 test\ni" + one_ignored},
+        // Two tests: the rule needs a run of exactly one.
+        {{with_message, {.name = "other"}},
+         "\nrunning 2 tests\ni." + summary("ok", "1 passed; 0 failed; 1 ignored", "0.00s")},
+    };
+    for (const auto& c : cases) {
+        MemorySink sink;
+        TerseWriter writer(sink, nullptr, true);
+        RunReporter reporter(writer, nullptr, false);
+        ASSERT_TRUE(reporter.run_start(c.tests.size(), std::nullopt).has_value());
+        for (const TestDescriptor& desc : c.tests) {
+            ASSERT_TRUE(reporter
+                            .test_result(completed(
+                                desc, desc.ignore ? TestResult::ignored() : TestResult::ok()))
+                            .has_value());
+        }
+        ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
+        EXPECT_EQ(sink.text(), c.expected);
+    }
+}
+
+TEST(TerseWriter, InvalidUtf8InFailureOutput) {
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, true);
+    RunReporter reporter(writer, nullptr, false);
+    ASSERT_TRUE(reporter.run_start(1, std::nullopt).has_value());
+    ASSERT_TRUE(reporter.test_result(completed({.name = "t"}, TestResult::failed(), "\xc3(\n"))
+                    .has_value());
+    ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
+    EXPECT_EQ(sink.text(),
+              "\nrunning 1 test\nt --- FAILED\n"
+              "\nfailures:\n\n---- t stdout ----\n\xef\xbf\xbd(\n\n\nfailures:\n    t\n" +
+                  summary("FAILED", "0 passed; 1 failed; 0 ignored", "0.00s"));
+}
+
+// A terse run with colour: two passes, a failure, the summary and the ignore rule.
+IoResult<bool> terse_run(ReportWriter& writer) {
+    RunReporter reporter(writer, nullptr, false);
+    TEST_RUNNER_TRY(reporter.run_start(3, std::nullopt));
+    TEST_RUNNER_TRY(reporter.test_result(completed({.name = "a"}, TestResult::ok())));
+    TEST_RUNNER_TRY(reporter.test_result(completed({.name = "b"}, TestResult::ignored())));
+    TEST_RUNNER_TRY(reporter.test_result(completed({.name = "c"}, TestResult::failed(), "x\n")));
+    return reporter.run_finish(milliseconds(5));
+}
+
+TEST(TerseWriter, WriteFailureEndsTheOperation) {
+    RecordingTerminal full_terminal;
+    TerseWriter full_writer(full_terminal, &full_terminal, true);
+    ASSERT_TRUE(terse_run(full_writer).has_value());
+    const std::vector<std::string> full = full_terminal.events();
+    EXPECT_EQ(full, ExpectedPieces(true)
+                        .plain("\nrunning 3 tests\n")
+                        .colored(".", color_green)
+                        .colored("i", color_yellow)
+                        .plain(" 2/3\n")
+                        .plain("c --- ")
+                        .colored("FAILED", color_red)
+                        .plain("\n")
+                        .plain("\nfailures:\n\n---- c stdout ----\nx\n\n\nfailures:\n    c\n")
+                        .plain("\ntest result: ")
+                        .colored("FAILED", color_red)
+                        .plain(". 1 passed; 1 failed; 1 ignored; 0 measured; 0 filtered out")
+                        .plain("; finished in 0.01s")
+                        .plain("\n\n")
+                        .events());
+    for (std::size_t n = 0; n < full.size(); ++n) {
+        RecordingTerminal terminal;
+        terminal.fail_from_operation(n, 32);
+        TerseWriter writer(terminal, &terminal, true);
+        const auto verdict = terse_run(writer);
+        ASSERT_FALSE(verdict.has_value()) << n;
+        EXPECT_EQ(verdict.error(), IoError{32});
+        EXPECT_EQ(terminal.events(),
+                  std::vector<std::string>(full.begin(), full.begin() + static_cast<long>(n)));
+    }
+}
+
+TEST(TerseWriter, ListingHasOnlyEntryLines) {
+    const TestDescriptor tests[] = {MAPPING_TEST, CHANGES_TEST};
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, false);
+    ASSERT_TRUE(list_tests(writer, tests, nullptr).has_value());
+    EXPECT_EQ(sink.events(), ExpectedPieces(false)
+                                 .plain(with_names("{M}: test\n"))
+                                 .plain(with_names("{C}: test\n"))
+                                 .events());
+
+    MemorySink empty;
+    TerseWriter empty_writer(empty, nullptr, false);
+    ASSERT_TRUE(list_tests(empty_writer, {}, nullptr).has_value());
+    EXPECT_EQ(empty.events(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace test_runner
