@@ -54,15 +54,15 @@ std::variant<ReadArguments, ArgumentError> read_arguments(std::span<const std::s
             const std::string_view body = arg.substr(2);
             const std::size_t equals = body.find('=');
             const std::string_view name = body.substr(0, equals);
-            const OptionSpec* spec = find_long_option(name);
-            if (spec == nullptr)
+            const OptionDefinition* option = find_long_option(name);
+            if (option == nullptr)
                 return unrecognized(name);
-            auto& entries = read.values[index_of(spec->id)];
+            auto& entries = read.values[index_of(option->id)];
             if (equals != std::string_view::npos) {
-                if (!spec->takes_value)
+                if (!option->takes_value)
                     return unexpected_value(name);
                 entries.emplace_back(body.substr(equals + 1));
-            } else if (spec->takes_value) {
+            } else if (option->takes_value) {
                 if (i + 1 == args.size())
                     return missing_value(name);
                 entries.push_back(args[++i]);
@@ -74,11 +74,11 @@ std::variant<ReadArguments, ArgumentError> read_arguments(std::span<const std::s
         if (arg.size() > 1 && arg.front() == '-') {
             const std::string_view group = arg.substr(1);
             for (std::size_t k = 0; k < group.size(); ++k) {
-                const OptionSpec* spec = find_short_option(group[k]);
-                if (spec == nullptr)
+                const OptionDefinition* option = find_short_option(group[k]);
+                if (option == nullptr)
                     return unrecognized(group.substr(k, 1));
-                auto& entries = read.values[index_of(spec->id)];
-                if (!spec->takes_value) {
+                auto& entries = read.values[index_of(option->id)];
+                if (!option->takes_value) {
                     entries.emplace_back();
                     continue;
                 }
@@ -98,9 +98,9 @@ std::variant<ReadArguments, ArgumentError> read_arguments(std::span<const std::s
     for (; i < args.size(); ++i)
         read.free.push_back(args[i]);
 
-    for (const OptionSpec& spec : option_table()) {
-        if (!spec.repeatable && read.all_values(spec.id).size() > 1) {
-            return ArgumentError{"Option '" + std::string(option_display_name(spec)) +
+    for (const OptionDefinition& option : option_table()) {
+        if (!option.repeatable && read.all_values(option.id).size() > 1) {
+            return ArgumentError{"Option '" + std::string(option_display_name(option)) +
                                  "' given more than once"};
         }
     }

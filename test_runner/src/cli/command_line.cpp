@@ -25,9 +25,9 @@ CommandLineRejection reject(std::string message) {
 
 // "The \"fail-fast\" flag is only accepted ...": options with a value are
 // called options, the rest flags.
-CommandLineRejection reject_gated(const OptionSpec& spec) {
-    const std::string_view kind = spec.takes_value ? "option" : "flag";
-    return reject("The \"" + std::string(spec.long_name) + "\" " + std::string(kind) +
+CommandLineRejection reject_gated(const OptionDefinition& option) {
+    const std::string_view kind = option.takes_value ? "option" : "flag";
+    return reject("The \"" + std::string(option.long_name) + "\" " + std::string(kind) +
                   " is only accepted on the experimental channel with -Z unstable-options");
 }
 
@@ -70,7 +70,7 @@ CommandLineOutcome parse_command_line(std::span<const std::string> args, const E
     for (const OptionId id : {OptionId::force_run_in_process, OptionId::exclude_should_panic,
                               OptionId::fail_fast, OptionId::report_time, OptionId::ensure_time}) {
         if (read.given(id) && !unlocked)
-            return reject_gated(option_spec(id));
+            return reject_gated(option_definition(id));
     }
     options.force_run_in_process = read.given(OptionId::force_run_in_process);
     options.exclude_should_panic = read.given(OptionId::exclude_should_panic);
@@ -83,7 +83,7 @@ CommandLineOutcome parse_command_line(std::span<const std::string> args, const E
 
     if (read.given(OptionId::shuffle)) {
         if (!unlocked)
-            return reject_gated(option_spec(OptionId::shuffle));
+            return reject_gated(option_definition(OptionId::shuffle));
         options.shuffle = true;
     } else if (unlocked) {
         options.shuffle = setting_is_on(env, SHUFFLE_SETTING);
@@ -91,7 +91,7 @@ CommandLineOutcome parse_command_line(std::span<const std::string> args, const E
 
     if (const std::string* seed = read.value(OptionId::shuffle_seed)) {
         if (!unlocked)
-            return reject_gated(option_spec(OptionId::shuffle_seed));
+            return reject_gated(option_definition(OptionId::shuffle_seed));
         const ParseUintResult parsed = parse_u64(*seed);
         if (!parsed.has_value()) {
             return reject("argument for --shuffle-seed must be a number (error: " +

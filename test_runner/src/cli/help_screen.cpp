@@ -94,22 +94,22 @@ std::vector<std::string> wrap_help_text(std::string_view help) {
     return rows;
 }
 
-std::string option_row(const OptionSpec& spec) {
+std::string option_row(const OptionDefinition& option) {
     std::string row = "    ";
-    if (spec.short_name == '\0') {
+    if (option.short_name == '\0') {
         row += "    ";
     } else {
         row += '-';
-        row += spec.short_name;
-        row += spec.long_name.empty() ? " " : ", ";
+        row += option.short_name;
+        row += option.long_name.empty() ? " " : ", ";
     }
-    if (!spec.long_name.empty()) {
+    if (!option.long_name.empty()) {
         row += "--";
-        row += spec.long_name;
+        row += option.long_name;
         row += ' ';
     }
-    if (spec.takes_value)
-        row += spec.value_hint;
+    if (option.takes_value)
+        row += option.value_hint;
 
     const std::string indent(HELP_COLUMN, ' ');
     if (row.size() < HELP_COLUMN) {
@@ -118,7 +118,7 @@ std::string option_row(const OptionSpec& spec) {
         row += '\n';
         row += indent;
     }
-    const std::vector<std::string> help_rows = wrap_help_text(spec.help);
+    const std::vector<std::string> help_rows = wrap_help_text(option.help);
     for (std::size_t i = 0; i < help_rows.size(); ++i) {
         if (i > 0) {
             row += '\n';
@@ -137,10 +137,10 @@ std::string help_screen(std::string_view program_path) {
     std::string text = "Usage: ";
     text += program_path;
     text += " [OPTIONS] [FILTERS...]\n\nOptions:\n";
-    for (const OptionSpec& spec : option_table()) {
-        if (!spec.listed)
+    for (const OptionDefinition& option : option_table()) {
+        if (!option.listed)
             continue;
-        text += option_row(spec);
+        text += option_row(option);
         text += '\n';
     }
     text += "\n\n";

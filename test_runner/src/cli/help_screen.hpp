@@ -21,7 +21,7 @@ std::string_view usage_program_path(std::span<const std::string> args);
 // One option's entry: the names (and value hint) padded to column 24, or on a
 // line of their own when they reach it, then the wrapped help text. No final
 // line break.
-std::string option_row(const OptionSpec& spec);
+std::string option_row(const OptionDefinition& option);
 
 // The help text trimmed, split at its line breaks, each line's words packed
 // into rows of at most 54 characters; lines without words give no row. A word

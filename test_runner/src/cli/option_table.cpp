@@ -101,56 +101,56 @@ constexpr std::array<Row, 24> ROWS = {{
     {"nocapture", '\0', "", "", OPEN, HIDDEN, ONCE},
 }};
 
-constexpr std::array<OptionSpec, ROWS.size()> make_table() {
-    std::array<OptionSpec, ROWS.size()> table{};
+constexpr std::array<OptionDefinition, ROWS.size()> make_table() {
+    std::array<OptionDefinition, ROWS.size()> table{};
     for (std::size_t i = 0; i < ROWS.size(); ++i) {
         const Row& row = ROWS[i];
-        table[i] = OptionSpec{
+        table[i] = OptionDefinition{
             static_cast<OptionId>(i), row.long_name, row.short_name, row.value_hint, row.help,
             !row.value_hint.empty(),  row.gated,     row.listed,     row.repeatable};
     }
     return table;
 }
 
-constexpr std::array<OptionSpec, ROWS.size()> TABLE = make_table();
+constexpr std::array<OptionDefinition, ROWS.size()> TABLE = make_table();
 
 static_assert(TABLE.back().id == OptionId::nocapture, "one row per OptionId, in order");
 
 }  // namespace
 
-std::span<const OptionSpec> option_table() {
+std::span<const OptionDefinition> option_table() {
     return TABLE;
 }
 
-const OptionSpec& option_spec(OptionId id) {
+const OptionDefinition& option_definition(OptionId id) {
     return TABLE[static_cast<std::size_t>(id)];
 }
 
-const OptionSpec* find_long_option(std::string_view name) {
+const OptionDefinition* find_long_option(std::string_view name) {
     if (name.empty())
         return nullptr;
-    for (const OptionSpec& spec : TABLE) {
-        if (spec.long_name == name)
-            return &spec;
+    for (const OptionDefinition& option : TABLE) {
+        if (option.long_name == name)
+            return &option;
     }
     return nullptr;
 }
 
-const OptionSpec* find_short_option(char letter) {
+const OptionDefinition* find_short_option(char letter) {
     if (letter == '\0')
         return nullptr;
-    for (const OptionSpec& spec : TABLE) {
-        if (spec.short_name == letter)
-            return &spec;
+    for (const OptionDefinition& option : TABLE) {
+        if (option.short_name == letter)
+            return &option;
     }
     return nullptr;
 }
 
-std::string_view option_display_name(const OptionSpec& spec) {
-    if (!spec.long_name.empty())
-        return spec.long_name;
+std::string_view option_display_name(const OptionDefinition& option) {
+    if (!option.long_name.empty())
+        return option.long_name;
     // A view of the letter inside the static table.
-    return {&spec.short_name, 1};
+    return {&option.short_name, 1};
 }
 
 }  // namespace test_runner

@@ -38,7 +38,7 @@ enum class OptionId : std::size_t {
     nocapture,
 };
 
-struct OptionSpec {
+struct OptionDefinition {
     OptionId id;
     // Without the dashes; empty for -Z, which has only a short name.
     std::string_view long_name;
@@ -59,17 +59,17 @@ struct OptionSpec {
 };
 
 // Every row, in table order; row i has the id i.
-std::span<const OptionSpec> option_table();
+std::span<const OptionDefinition> option_table();
 
-const OptionSpec& option_spec(OptionId id);
+const OptionDefinition& option_definition(OptionId id);
 
 // The row whose long name is `name`, or null.
-const OptionSpec* find_long_option(std::string_view name);
+const OptionDefinition* find_long_option(std::string_view name);
 
 // The row whose short name is `letter`, or null.
-const OptionSpec* find_short_option(char letter);
+const OptionDefinition* find_short_option(char letter);
 
 // How messages name an option: the long name, or the letter when it has none.
-std::string_view option_display_name(const OptionSpec& spec);
+std::string_view option_display_name(const OptionDefinition& option);
 
 }  // namespace test_runner

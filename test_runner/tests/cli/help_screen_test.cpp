@@ -170,15 +170,15 @@ TEST(OptionRow, FollowsTheLayoutRules) {
              "Alias to --format=terse"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(option_row(option_spec(c.id)), c.row);
+        EXPECT_EQ(option_row(option_definition(c.id)), c.row);
     }
 }
 
 TEST(OptionRow, BreaksOnceTheNamesReachColumn24) {
     const std::string indent(24, ' ');
     const auto row_of = [](std::string_view long_name, char short_name, std::string_view hint) {
-        return option_row(OptionSpec{OptionId::list, long_name, short_name, hint, "Help text",
-                                     !hint.empty(), false, true, false});
+        return option_row(OptionDefinition{OptionId::list, long_name, short_name, hint, "Help text",
+                                           !hint.empty(), false, true, false});
     };
     // 8 + 2 + 12 + 1 = 23 characters: one space of padding.
     EXPECT_EQ(row_of("abcdefghijkl", '\0', ""), "        --abcdefghijkl  Help text");
@@ -188,9 +188,9 @@ TEST(OptionRow, BreaksOnceTheNamesReachColumn24) {
     EXPECT_EQ(row_of("", 'x', "VALUE"), "    -x VALUE            Help text");
     EXPECT_EQ(row_of("name", 'x', "V"), "    -x, --name V        Help text");
     // A row without help words ends after its padding.
-    EXPECT_EQ(
-        option_row(OptionSpec{OptionId::list, "name", '\0', "", " \n ", false, false, true, false}),
-        "        --name          ");
+    EXPECT_EQ(option_row(OptionDefinition{OptionId::list, "name", '\0', "", " \n ", false, false,
+                                          true, false}),
+              "        --name          ");
 }
 
 TEST(WrapHelpText, PacksWordsIntoRowsOf54) {
@@ -230,19 +230,19 @@ TEST(OptionTable, RowsMatchTheirIdsAndKinds) {
     std::vector<std::string> repeatable;
     std::vector<std::string> hidden;
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const OptionSpec& spec = table[i];
-        EXPECT_EQ(static_cast<std::size_t>(spec.id), i);
-        EXPECT_EQ(spec.takes_value, !spec.value_hint.empty()) << option_display_name(spec);
+        const OptionDefinition& option = table[i];
+        EXPECT_EQ(static_cast<std::size_t>(option.id), i);
+        EXPECT_EQ(option.takes_value, !option.value_hint.empty()) << option_display_name(option);
         // Widths are counted in bytes.
-        for (const char c : std::string(spec.help) + std::string(spec.value_hint)) {
-            EXPECT_LT(static_cast<unsigned char>(c), 0x80) << option_display_name(spec);
+        for (const char c : std::string(option.help) + std::string(option.value_hint)) {
+            EXPECT_LT(static_cast<unsigned char>(c), 0x80) << option_display_name(option);
         }
-        if (spec.gated)
-            gated.emplace_back(option_display_name(spec));
-        if (spec.repeatable)
-            repeatable.emplace_back(option_display_name(spec));
-        if (!spec.listed)
-            hidden.emplace_back(option_display_name(spec));
+        if (option.gated)
+            gated.emplace_back(option_display_name(option));
+        if (option.repeatable)
+            repeatable.emplace_back(option_display_name(option));
+        if (!option.listed)
+            hidden.emplace_back(option_display_name(option));
     }
     EXPECT_EQ(gated,
               (std::vector<std::string>{"force-run-in-process", "exclude-should-panic", "fail-fast",
@@ -252,20 +252,20 @@ TEST(OptionTable, RowsMatchTheirIdsAndKinds) {
 }
 
 TEST(OptionTable, FindsOptionsByExactName) {
-    EXPECT_EQ(find_long_option("no-capture"), &option_spec(OptionId::no_capture));
-    EXPECT_EQ(find_long_option("nocapture"), &option_spec(OptionId::nocapture));
-    EXPECT_EQ(find_long_option("help"), &option_spec(OptionId::help));
+    EXPECT_EQ(find_long_option("no-capture"), &option_definition(OptionId::no_capture));
+    EXPECT_EQ(find_long_option("nocapture"), &option_definition(OptionId::nocapture));
+    EXPECT_EQ(find_long_option("help"), &option_definition(OptionId::help));
     EXPECT_EQ(find_long_option("hel"), nullptr);
     EXPECT_EQ(find_long_option("HELP"), nullptr);
     EXPECT_EQ(find_long_option(""), nullptr);
     EXPECT_EQ(find_long_option("Z"), nullptr);
-    EXPECT_EQ(find_short_option('h'), &option_spec(OptionId::help));
-    EXPECT_EQ(find_short_option('q'), &option_spec(OptionId::quiet));
-    EXPECT_EQ(find_short_option('Z'), &option_spec(OptionId::unstable_options));
+    EXPECT_EQ(find_short_option('h'), &option_definition(OptionId::help));
+    EXPECT_EQ(find_short_option('q'), &option_definition(OptionId::quiet));
+    EXPECT_EQ(find_short_option('Z'), &option_definition(OptionId::unstable_options));
     EXPECT_EQ(find_short_option('z'), nullptr);
     EXPECT_EQ(find_short_option('\0'), nullptr);
-    EXPECT_EQ(option_display_name(option_spec(OptionId::unstable_options)), "Z");
-    EXPECT_EQ(option_display_name(option_spec(OptionId::quiet)), "quiet");
+    EXPECT_EQ(option_display_name(option_definition(OptionId::unstable_options)), "Z");
+    EXPECT_EQ(option_display_name(option_definition(OptionId::quiet)), "quiet");
 }
 
 }  // namespace
