@@ -1,1 +1,152 @@
-// placeholder
+// Escaping of texts for the JSON and JUnit reports.
+#include "report/escape.hpp"
+
+#include <cstddef>
+#include <utility>
+
+#include "core/utf8_lossy.hpp"
+
+namespace test_runner {
+
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
+// "\u" and four lowercase hex digits.
+void append_u_escape(std::string& out, unsigned code) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += HEX_DIGITS[(code >> shift) & 0xfu];
+}
+
+std::string valid_utf8(std::string_view bytes) {
+    return is_valid_utf8(bytes) ? std::string(bytes) : decode_utf8_lossy(bytes);
+}
+
+// Calls on_forbidden(code) for each character that XML 1.0 does not allow and
+// on_other(byte) for every other byte of valid UTF-8 text. The decoder never
+// lets a surrogate through, so the forbidden characters are the C0 controls
+// other than tab, line feed and carriage return, U+FFFE and U+FFFF. 0xEF is
+// always a lead byte in valid UTF-8, so the byte test below cannot match in
+// the middle of a character.
+template <class Forbidden, class Other>
+void for_each_xml_piece(std::string_view text, Forbidden on_forbidden, Other on_other) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+            on_forbidden(byte);
+        } else if (byte == 0xef && text.substr(i, 3) == "\xef\xbf\xbe") {
+            on_forbidden(0xfffeu);
+            i += 2;
+        } else if (byte == 0xef && text.substr(i, 3) == "\xef\xbf\xbf") {
+            on_forbidden(0xffffu);
+            i += 2;
+        } else {
+            on_other(text[i]);
+        }
+    }
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+        out.append(text, start, at - start);
+        out += to;
+        start = at + from.size();
+    }
+    out.append(text, start);
+    text = std::move(out);
+}
+
+}  // namespace
+
+std::string json_escape(std::string_view text) {
+    const std::string decoded = valid_utf8(text);
+    std::string out;
+    out.reserve(decoded.size() + 2);
+    for (const char ch : decoded) {
+        const auto byte = static_cast<unsigned char>(ch);
+        switch (byte) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case 0x08:
+                out += "\\b";
+                break;
+            case 0x09:
+                out += "\\t";
+                break;
+            case 0x0a:
+                out += "\\n";
+                break;
+            case 0x0c:
+                out += "\\f";
+                break;
+            case 0x0d:
+                out += "\\r";
+                break;
+            default:
+                if (byte < 0x20 || byte == 0x7f) {
+                    append_u_escape(out, byte);
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    return out;
+}
+
+std::string xml_escape_attribute(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_xml_piece(
+        valid_utf8(text), [&](unsigned code) { append_u_escape(out, code); },
+        [&](char ch) {
+            switch (ch) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '"':
+                    out += "&quot;";
+                    break;
+                case '\t':
+                    out += "&#x9;";
+                    break;
+                case '\n':
+                    out += "&#xA;";
+                    break;
+                case '\r':
+                    out += "&#xD;";
+                    break;
+                default:
+                    out += ch;
+            }
+        });
+    return out;
+}
+
+std::string cdata_text(std::string_view output) {
+    std::string text;
+    text.reserve(output.size() + 21);
+    for_each_xml_piece(
+        valid_utf8(output), [&](unsigned code) { append_u_escape(text, code); },
+        [&](char ch) { text += ch; });
+    replace_all(text, "]]>", "]]]]><![CDATA[>");
+    replace_all(text, "<?", "<]]><![CDATA[?");
+    replace_all(text, "\n", "]]>&#xA;<![CDATA[");
+    replace_all(text, "<![CDATA[]]>", "");
+    return "<![CDATA[" + text + "]]>";
+}
+
+}  // namespace test_runner

@@ -1,1 +1,155 @@
-// placeholder
+// The junit report: one XML document on one line, written when the run ends.
+#include "report/junit_writer.hpp"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+#include "report/escape.hpp"
+#include "report/number_text.hpp"
+
+namespace test_runner {
+
+namespace {
+
+// The characters with the Unicode White_Space property, as UTF-8.
+constexpr std::array<std::string_view, 25> WHITE_SPACE = {
+    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
+    "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82",
+    "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
+    "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f",
+    "\xe3\x80\x80",
+};
+
+std::string_view trim_white_space(std::string_view text) {
+    for (bool trimmed = true; trimmed;) {
+        trimmed = false;
+        for (const std::string_view space : WHITE_SPACE) {
+            if (text.starts_with(space)) {
+                text.remove_prefix(space.size());
+                trimmed = true;
+            }
+            if (text.ends_with(space)) {
+                text.remove_suffix(space.size());
+                trimmed = true;
+            }
+        }
+    }
+    return text;
+}
+
+struct CaseNames {
+    std::string_view class_name;
+    std::string_view test_name;
+};
+
+CaseNames case_names(std::string_view name, TestType type) {
+    switch (type) {
+        case TestType::integration:
+            return {"integration", name};
+        case TestType::unit: {
+            const std::size_t last = name.rfind("::");
+            if (last == std::string_view::npos)
+                return {"crate", name};
+            return {name.substr(0, last), name.substr(last + 2)};
+        }
+        case TestType::documentation: {
+            // "src/lib.rs - parse (line 12)": the file, then the item. A name
+            // that does not split into exactly two parts is reported like a
+            // test of unknown kind, whole.
+            constexpr std::string_view SEPARATOR = " - ";
+            const std::size_t at = name.find(SEPARATOR);
+            if (at == std::string_view::npos ||
+                name.find(SEPARATOR, at + SEPARATOR.size()) != std::string_view::npos) {
+                break;
+            }
+            return {trim_white_space(name.substr(0, at)),
+                    trim_white_space(name.substr(at + SEPARATOR.size()))};
+        }
+        case TestType::unknown:
+            break;
+    }
+    return {"unknown", name};
+}
+
+}  // namespace
+
+IoStatus JunitWriter::piece(std::string_view text) {
+    TEST_RUNNER_TRY(out_.write(text));
+    return out_.flush();
+}
+
+IoStatus JunitWriter::on_run_start(std::uint64_t, std::optional<std::uint64_t>) {
+    return piece("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+}
+
+IoStatus JunitWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
+                                     std::optional<Duration> exec_time, std::string_view output,
+                                     const RunTally&) {
+    finished_.push_back({std::string(desc.name), desc.test_type, result,
+                         exec_time.value_or(Duration::zero()), std::string(output)});
+    return {};
+}
+
+IoStatus JunitWriter::write_test_case(const FinishedTest& test, bool show_output) {
+    const CaseNames names = case_names(test.name, test.test_type);
+    const std::string open = "<testcase classname=\"" + xml_escape_attribute(names.class_name) +
+                             "\" name=\"" + xml_escape_attribute(names.test_name) + "\" time=\"" +
+                             seconds_text(test.duration) + "\"";
+    const auto system_out = [&]() -> IoStatus {
+        TEST_RUNNER_TRY(piece("<system-out>"));
+        TEST_RUNNER_TRY(piece(cdata_text(test.output)));
+        return piece("</system-out>");
+    };
+    switch (test.result.status) {
+        case TestStatus::ok:
+            TEST_RUNNER_TRY(piece(open));
+            if (!show_output || test.output.empty())
+                return piece("/>");
+            TEST_RUNNER_TRY(piece("><system-out>"));
+            TEST_RUNNER_TRY(piece(cdata_text(test.output)));
+            TEST_RUNNER_TRY(piece("</system-out>"));
+            return piece("</testcase>");
+        case TestStatus::failed:
+        case TestStatus::failed_with_message:
+            TEST_RUNNER_TRY(piece(open + ">"));
+            if (test.result.status == TestStatus::failed) {
+                TEST_RUNNER_TRY(piece("<failure type=\"assert\"/>"));
+            } else {
+                TEST_RUNNER_TRY(piece("<failure message=\"" +
+                                      xml_escape_attribute(test.result.message) +
+                                      "\" type=\"assert\"/>"));
+            }
+            if (!test.output.empty())
+                TEST_RUNNER_TRY(system_out());
+            return piece("</testcase>");
+        case TestStatus::time_limit_exceeded:
+            TEST_RUNNER_TRY(piece(open + ">"));
+            TEST_RUNNER_TRY(piece("<failure type=\"timeout\"/>"));
+            return piece("</testcase>");
+        case TestStatus::ignored:
+            break;
+    }
+    return {};
+}
+
+IoResult<bool> JunitWriter::on_run_finish(const RunTally& tally) {
+    TEST_RUNNER_TRY(piece("<testsuites>"));
+    TEST_RUNNER_TRY(
+        piece("<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
+              std::to_string(tally.failed) + "\" tests=\"" + std::to_string(tally.total) +
+              "\" skipped=\"" + std::to_string(tally.ignored) + "\" >"));
+    // The list is handed over whole, so it is empty from here on whether or not
+    // every test case gets written.
+    const std::vector<FinishedTest> finished = std::exchange(finished_, {});
+    for (const FinishedTest& test : finished) {
+        TEST_RUNNER_TRY(write_test_case(test, tally.show_output));
+    }
+    for (const std::string_view tail :
+         {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {
+        TEST_RUNNER_TRY(piece(tail));
+    }
+    return tally.failed == 0;
+}
+
+}  // namespace test_runner

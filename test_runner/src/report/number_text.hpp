@@ -1,0 +1,21 @@
+// Numbers as the machine-readable reports write them.
+#pragma once
+
+#include <string>
+
+#include "test_runner/test_result.hpp"
+
+namespace test_runner {
+
+// The shortest decimal digits that read back as the same double, in positional
+// notation: no exponent, no trailing zeros, no decimal point when the value is
+// whole (0 -> "0", 0.0125 -> "0.0125", 1e21 -> "1000000000000000000000").
+// Infinities and NaN, which no duration produces, come out as "inf", "-inf" and
+// "nan".
+std::string shortest_decimal_text(double value);
+
+// A duration in seconds (whole seconds plus nanoseconds / 1e9, as a double),
+// written by shortest_decimal_text: 12.5 ms -> "0.0125".
+std::string seconds_text(Duration duration);
+
+}  // namespace test_runner
