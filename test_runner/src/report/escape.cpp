@@ -15,8 +15,9 @@ constexpr char HEX_DIGITS[] = "0123456789abcdef";
 // "\u" and four lowercase hex digits.
 void append_u_escape(std::string& out, unsigned code) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
+    for (int shift = 12; shift >= 0; shift -= 4) {
         out += HEX_DIGITS[(code >> shift) & 0xfu];
+    }
 }
 
 std::string valid_utf8(std::string_view bytes) {

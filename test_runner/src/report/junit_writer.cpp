@@ -96,16 +96,12 @@ IoStatus JunitWriter::write_test_case(const FinishedTest& test, bool show_output
     const std::string open = "<testcase classname=\"" + xml_escape_attribute(names.class_name) +
                              "\" name=\"" + xml_escape_attribute(names.test_name) + "\" time=\"" +
                              seconds_text(test.duration) + "\"";
-    const auto system_out = [&]() -> IoStatus {
-        TEST_RUNNER_TRY(piece("<system-out>"));
-        TEST_RUNNER_TRY(piece(cdata_text(test.output)));
-        return piece("</system-out>");
-    };
     switch (test.result.status) {
         case TestStatus::ok:
             TEST_RUNNER_TRY(piece(open));
-            if (!show_output || test.output.empty())
+            if (!show_output || test.output.empty()) {
                 return piece("/>");
+            }
             TEST_RUNNER_TRY(piece("><system-out>"));
             TEST_RUNNER_TRY(piece(cdata_text(test.output)));
             TEST_RUNNER_TRY(piece("</system-out>"));
@@ -120,8 +116,11 @@ IoStatus JunitWriter::write_test_case(const FinishedTest& test, bool show_output
                                       xml_escape_attribute(test.result.message) +
                                       "\" type=\"assert\"/>"));
             }
-            if (!test.output.empty())
-                TEST_RUNNER_TRY(system_out());
+            if (!test.output.empty()) {
+                TEST_RUNNER_TRY(piece("<system-out>"));
+                TEST_RUNNER_TRY(piece(cdata_text(test.output)));
+                TEST_RUNNER_TRY(piece("</system-out>"));
+            }
             return piece("</testcase>");
         case TestStatus::time_limit_exceeded:
             TEST_RUNNER_TRY(piece(open + ">"));
