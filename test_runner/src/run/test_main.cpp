@@ -110,7 +110,7 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
         }
         return EXIT_OK;
     }
-    if (const auto* rejection = std::get_if<Rejection>(&outcome)) {
+    if (const auto* rejection = std::get_if<CommandLineRejection>(&outcome)) {
         (void)write_all(STDERR_FILENO, "error: " + rejection->message + "\n");
         return EXIT_FAILED;
     }

@@ -47,7 +47,8 @@ void* test_thread_main(void* arg) {
 SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_size) {
     pthread_attr_t attr;
     if (const int rc = pthread_attr_init(&attr); rc != 0) return ThreadRefused{rc};
-    int rc = pthread_attr_setstacksize(&attr, std::max<std::size_t>(stack_size, PTHREAD_STACK_MIN));
+    const auto min_stack = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+    int rc = pthread_attr_setstacksize(&attr, std::max(stack_size, min_stack));
     if (rc == 0) {
         auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(job), 0});
         start->id = next_thread_id();

@@ -17,8 +17,10 @@ args are split as a shell would (no expansion); '# argv0: none' starts the
 program with an empty argument vector. env adds to a clean environment (PATH,
 HOME and LANG only). 'unordered' names lines whose order varies between runs
 (parallel results): they are sorted among themselves before the comparison.
-'# stdin: closed' and '# stdout: /dev/full' or '# stdout: closed-pipe' change
-where the program writes.
+'# stdout: /dev/full' or '# stdout: closed-pipe' change where the program
+writes. '{logfile}' in the arguments stands for a fresh file in a temporary
+directory; the golden then ends with a '--- logfile' section holding what the
+program wrote there.
 
 Volatile fields are masked in the actual output before the comparison:
 durations, generated shuffle seeds, and the line and column of failures raised
@@ -33,6 +35,7 @@ import shlex
 import subprocess
 import sys
 import difflib
+import tempfile
 
 MASKS = [
     (re.compile(rb"finished in \d+\.\d\ds"), b"finished in <time>"),
@@ -59,15 +62,23 @@ def parse_golden(data):
     if not rest.startswith(b"--- stdout\n"):
         raise SystemExit("golden: expected '--- stdout' after the header")
     body = rest[len(b"--- stdout\n"):]
+    log = None
+    if "{logfile}" in header.get("args", ""):
+        body, sep, log = body.rpartition(b"--- logfile\n")
+        if not sep:
+            raise SystemExit("golden: expected '--- logfile'")
     out, sep, err = body.rpartition(b"--- stderr\n")
     if not sep:
         raise SystemExit("golden: expected '--- stderr'")
-    return header, out, err
+    return header, out, err, log
 
 
-def render(header, out, err):
+def render(header, out, err, log):
     text = b"".join(f"# {k}: {v}\n".encode() for k, v in header.items())
-    return text + b"--- stdout\n" + out + b"--- stderr\n" + err
+    text += b"--- stdout\n" + out + b"--- stderr\n" + err
+    if log is not None:
+        text += b"--- logfile\n" + log
+    return text
 
 
 def mask(data, header):
@@ -84,7 +95,7 @@ def mask(data, header):
     return data
 
 
-def run(program, header):
+def run(program, header, logfile):
     env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
     for sanitizer in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
         if sanitizer in os.environ:
@@ -94,12 +105,19 @@ def run(program, header):
         env[key] = value
     argv0 = header.get("argv0", os.path.basename(program))
     if argv0 == "none":
-        # An empty argument vector: only execve can make one.
-        argv = [sys.executable, "-c",
-                "import os, sys; os.execve(sys.argv[1], [], dict(os.environ))", program]
+        # An empty argument vector: os.execve refuses one, libc's does not.
+        code = ("import ctypes, os, sys\n"
+                "libc = ctypes.CDLL(None, use_errno=True)\n"
+                "env = [f'{k}={v}'.encode() for k, v in os.environ.items()]\n"
+                "envp = (ctypes.c_char_p * (len(env) + 1))(*env, None)\n"
+                "argv = (ctypes.c_char_p * 1)(None)\n"
+                "libc.execve(sys.argv[1].encode(), argv, envp)\n"
+                "sys.exit(f'execve: {os.strerror(ctypes.get_errno())}')\n")
+        argv = [sys.executable, "-c", code, program]
         executable = None
     else:
-        argv = [argv0] + shlex.split(header.get("args", ""))
+        argv = [argv0] + [arg.replace("{logfile}", logfile)
+                          for arg in shlex.split(header.get("args", ""))]
         executable = program
 
     stdout_mode = header.get("stdout", "pipe")
@@ -131,21 +149,30 @@ def main():
     program, golden_path = sys.argv[1], sys.argv[2]
     regenerate = "--regenerate" in sys.argv[3:]
     with open(golden_path, "rb") as f:
-        header, want_out, want_err = parse_golden(f.read())
-    status, out, err = run(program, header)
+        header, want_out, want_err, want_log = parse_golden(f.read())
+    with tempfile.TemporaryDirectory() as tmp:
+        logfile = os.path.join(tmp, "log.txt")
+        status, out, err = run(program, header, logfile)
+        got_log = None
+        if want_log is not None:
+            got_log = b"<no log file>\n"
+            if os.path.exists(logfile):
+                with open(logfile, "rb") as f:
+                    got_log = mask(f.read(), header)
     got_out, got_err = mask(out, header), mask(err, header)
     want_status = int(header.get("exit", "0"))
     if regenerate:
         header["exit"] = str(status)
         with open(golden_path, "wb") as f:
-            f.write(render(header, got_out, got_err))
+            f.write(render(header, got_out, got_err, got_log))
         print(f"regenerated {golden_path}")
         return 0
     failed = False
     if status != want_status:
         print(f"exit status {status}, expected {want_status}")
         failed = True
-    for name, want, got in (("stdout", want_out, got_out), ("stderr", want_err, got_err)):
+    for name, want, got in (("stdout", want_out, got_out), ("stderr", want_err, got_err),
+                            ("logfile", want_log, got_log)):
         if want != got:
             failed = True
             diff = difflib.unified_diff(

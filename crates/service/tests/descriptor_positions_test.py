@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""The descriptors of github_ingest_tests point at the names of its test functions.
+
+Lists the tests as JSON lines and checks, for each discovered test, that its
+source file (relative to the repository root) holds the test's name on
+start_line, from start_col up to end_col (1-based, end exclusive), and that the
+file is the one the program was built from.
+
+    descriptor_positions_test.py PROGRAM REPOSITORY_ROOT
+"""
+
+import json
+import os
+import subprocess
+import sys
+
+
+def main():
+    program, root = sys.argv[1], sys.argv[2]
+    env = dict(os.environ, TEST_RUNNER_EXPERIMENTAL="1")
+    out = subprocess.run([program, "-Z", "unstable-options", "--list", "--format", "json"],
+                         env=env, check=True, capture_output=True).stdout.decode()
+    discovered = [json.loads(line) for line in out.splitlines()]
+    discovered = [d for d in discovered if d.get("event") == "discovered"]
+    names = [d["name"] for d in discovered]
+    expected_names = ["github_ingest_mapping_skips_invalid_rows_and_emits_warnings",
+                      "github_ingest_tests_computes_new_changed_and_removed_recipients"]
+    if names != expected_names:
+        print(f"listed {names}, expected {expected_names}")
+        return 1
+    failures = 0
+    for d in discovered:
+        if d["source_path"] != os.path.join("crates", "service", "tests", "github_ingest_tests.cpp"):
+            print(f"{d['name']}: source path {d['source_path']!r}")
+            failures += 1
+            continue
+        with open(os.path.join(root, d["source_path"]), encoding="utf-8") as f:
+            lines = f.read().split("\n")
+        if d["start_line"] != d["end_line"]:
+            print(f"{d['name']}: name spans lines")
+            failures += 1
+            continue
+        line = lines[d["start_line"] - 1]
+        found = line[d["start_col"] - 1:d["end_col"] - 1]
+        if found != d["name"]:
+            print(f"{d['name']}: line {d['start_line']} columns {d['start_col']}-{d['end_col']} "
+                  f"hold {found!r}")
+            failures += 1
+        else:
+            print(f"ok: {d['name']} at {d['start_line']}:{d['start_col']}-{d['end_col']}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

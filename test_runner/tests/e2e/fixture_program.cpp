@@ -1,0 +1,152 @@
+// A program built on the runner whose tests reach the paths that
+// github_ingest_tests cannot: failures of every kind, output, ignored tests,
+// tests that must fail, slow and fatal tests, and many generated tests.
+//
+// Settings of the fixture itself:
+//   FIXTURE_GENERATED     how many generated::test_N tests to add (default 200)
+//   FIXTURE_SLOW_MS       how long slow::sleeps sleeps (default 0)
+//   FIXTURE_OUTPUT_MIB    how many MiB big::writes_output prints (default 1)
+//   FIXTURE_REFUSE_THREADS  EAGAIN or EPERM: refuse every test thread with it
+#include <pthread.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run/test_thread.hpp"
+#include "test_runner/test_runner.hpp"
+
+namespace {
+
+using test_runner::ShouldPanic;
+using test_runner::TestDescriptor;
+using test_runner::TestType;
+
+std::size_t setting(const char* name, std::size_t fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+void passes() {}
+
+void fails_assertion() {
+    const std::vector<std::string> keys = {"a"};
+    TR_ASSERT_EQ(keys, std::vector<std::string>{"a", "b"});
+}
+
+void prints_and_passes() {
+    std::cout << "out line\n";
+    std::cerr << "err line\n";
+}
+
+void prints_and_fails() {
+    std::cout << "partial line without break";
+    test_runner::fail("failed after printing");
+}
+
+void throws_runtime_error() { throw std::runtime_error("something went wrong"); }
+
+void throws_non_std() { throw 42; }
+
+void returns_normally() {}
+
+void fails_on_thread_exit() {
+    test_runner::at_test_thread_exit([] { test_runner::fail("cleanup failed"); });
+}
+
+void tricky_output() {
+    std::cout << "tab\t quote\" backslash\\ ctl\x01 esc\x1b[31m del\x7f caf\xc3\xa9"
+              << " invalid\xff ]]> <? & <![CDATA[x]]>\nsecond line\n";
+    test_runner::fail("bad <&> \"message\"");
+}
+
+void sleeps() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(setting("FIXTURE_SLOW_MS", 0)));
+}
+
+void writes_output() {
+    const std::string chunk(1024, 'x');
+    const std::size_t kib = setting("FIXTURE_OUTPUT_MIB", 1) * 1024;
+    for (std::size_t i = 0; i < kib; ++i) std::cout << chunk;
+    std::cout << "\nend\n";
+    test_runner::fail("failed after a large output");
+}
+
+void aborts() {
+    std::cout << "about to abort\n";
+    std::abort();
+}
+
+void terminates() {
+    std::cout << "about to terminate\n";
+    std::thread stray([] {});
+    // Destroying a joinable thread calls std::terminate.
+}
+
+int refuse_threads(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
+    const char* value = std::getenv("FIXTURE_REFUSE_THREADS");
+    return std::string(value) == "EAGAIN" ? EAGAIN : EPERM;
+}
+
+TestDescriptor test(std::string_view name, void (*fn)(), TestType type = TestType::unit) {
+    return {.name = name, .source_path = __FILE__, .start_line = 1, .start_col = 1,
+            .end_line = 1, .end_col = 1 + name.size(), .test_type = type, .test_fn = fn};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<TestDescriptor> tests = {
+        test("fixture::passes", passes),
+        test("fixture::fails_assertion", fails_assertion),
+        test("fixture::prints_and_passes", prints_and_passes),
+        test("fixture::prints_and_fails", prints_and_fails),
+        test("fixture::throws_runtime_error", throws_runtime_error),
+        test("fixture::throws_non_std", throws_non_std),
+        test("fixture::fails_on_thread_exit", fails_on_thread_exit),
+        test("fixture::integration_passes", passes, TestType::integration),
+        test("fixture::doc - passes", passes, TestType::documentation),
+        test("fixture::unknown_passes", passes, TestType::unknown),
+        test("ignored::plain", passes),
+        test("ignored::with_message", passes),
+        test("panics::as_expected", fails_assertion),
+        test("panics::with_message", prints_and_fails),
+        test("panics::but_returns", returns_normally),
+        test("escapes::tricky_output", tricky_output),
+        test("slow::sleeps", sleeps),
+        test("big::writes_output", writes_output),
+        test("fatal::aborts", aborts),
+        test("fatal::terminates", terminates),
+    };
+    for (TestDescriptor& t : tests) {
+        if (t.name == "ignored::plain") t.ignore = true;
+        if (t.name == "ignored::with_message") {
+            t.ignore = true;
+            t.ignore_message = "not today";
+        }
+        if (t.name == "panics::as_expected") t.should_panic = ShouldPanic::yes();
+        if (t.name == "panics::with_message") {
+            t.should_panic = ShouldPanic::with_message("after printing");
+        }
+        if (t.name == "panics::but_returns") t.should_panic = ShouldPanic::yes();
+    }
+    static std::vector<std::string> generated_names;
+    const std::size_t generated = setting("FIXTURE_GENERATED", 200);
+    generated_names.reserve(generated);
+    for (std::size_t i = 0; i < generated; ++i) {
+        char name[48];
+        std::snprintf(name, sizeof name, "generated::test_%05zu", i);
+        generated_names.emplace_back(name);
+    }
+    for (const std::string& name : generated_names) tests.push_back(test(name, passes));
+    if (std::getenv("FIXTURE_REFUSE_THREADS") != nullptr) {
+        test_runner::set_thread_create_for_testing(refuse_threads);
+    }
+    return test_runner::test_main_static(argc, argv, tests);
+}
