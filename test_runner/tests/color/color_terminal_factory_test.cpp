@@ -1,0 +1,123 @@
+// The choice of colour terminal and of colour itself.
+#include "color/color_terminal_factory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "color/capability_terminal.hpp"
+#include "core/sinks.hpp"
+#include "temp_dir.hpp"
+#include "terminfo_builder.hpp"
+
+namespace test_runner {
+namespace {
+
+using testing::TempDir;
+using testing::TerminfoImage;
+using Events = std::vector<std::string>;
+
+// An entry whose colours are easy to tell from the built-in one's.
+std::vector<unsigned char> marked_entry() {
+    TerminfoImage image;
+    image.names = "marked";
+    image.numbers.assign(14, -1);
+    image.numbers[13] = 8;  // colors
+    image.strings.resize(361);
+    image.strings[39] = "<reset>";      // sgr0
+    image.strings[359] = "<fg %p1%d>";  // setaf
+    image.strings[360] = "<bg %p1%d>";  // setab
+    return testing::build_terminfo(image);
+}
+
+Events green_ok(ColorTerminal& terminal, const MemorySink& out) {
+    EXPECT_TRUE(terminal.set_foreground(color_green));
+    EXPECT_TRUE(terminal.write("ok"));
+    EXPECT_TRUE(terminal.reset_colors());
+    return out.events();
+}
+
+TEST(OpenColorTerminal, UsesTheEntryNamedByTerm) {
+    TempDir dir;
+    dir.write("m/marked", marked_entry());
+    MapEnvironment env(
+        {{"TERM", "marked"}, {"TERMINFO_DIRS", dir.path().string()}, {"MSYSCON", "mintty.exe"}});
+    MemorySink out;
+    auto terminal = open_color_terminal(env, out);
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(green_ok(*terminal, out), (Events{"<fg 2>", "ok", "<reset>"}));
+}
+
+TEST(OpenColorTerminal, MinttyWithoutAnEntryGetsTheBuiltInOne) {
+    TempDir dir;
+    MemorySink out;
+    MapEnvironment env(
+        {{"TERM", "nosuch"}, {"TERMINFO_DIRS", dir.path().string()}, {"MSYSCON", "mintty.exe"}});
+    auto terminal = open_color_terminal(env, out);
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(green_ok(*terminal, out), (Events{"\x1b[32m", "ok", "\x1b[0m"}));
+}
+
+TEST(OpenColorTerminal, AnUnreadableEntryCountsAsMissing) {
+    TempDir dir;
+    const unsigned char junk[] = {'n', 'o', 't', ' ', 'a', ' ', 't',
+                                  'e', 'r', 'm', 'i', 'n', 'f', 'o'};
+    dir.write("b/broken", junk);
+    MemorySink out;
+    MapEnvironment env(
+        {{"TERM", "broken"}, {"TERMINFO_DIRS", dir.path().string()}, {"MSYSCON", "mintty.exe"}});
+    auto terminal = open_color_terminal(env, out);
+    ASSERT_NE(terminal, nullptr);
+    EXPECT_EQ(green_ok(*terminal, out), (Events{"\x1b[32m", "ok", "\x1b[0m"}));
+}
+
+#ifndef _WIN32
+TEST(OpenColorTerminal, OtherwiseNothingOffWindows) {
+    TempDir dir;
+    dir.write("m/marked", marked_entry());
+    struct Case {
+        std::string what;
+        std::map<std::string, std::string, std::less<>> env;
+    };
+    const std::string dirs = dir.path().string();
+    const Case cases[] = {
+        {"no TERM", {{"TERMINFO_DIRS", dirs}, {"MSYSCON", "mintty.exe"}}},
+        {"no entry", {{"TERM", "nosuch"}, {"TERMINFO_DIRS", dirs}}},
+        {"other console", {{"TERM", "nosuch"}, {"TERMINFO_DIRS", dirs}, {"MSYSCON", "sh.exe"}}},
+        {"unsafe name", {{"TERM", "../m/marked"}, {"TERMINFO_DIRS", dirs + "/m"}}},
+    };
+    for (const auto& c : cases) {
+        MemorySink out;
+        MapEnvironment env(c.env);
+        EXPECT_EQ(open_color_terminal(env, out), nullptr) << c.what;
+    }
+}
+#endif
+
+TEST(ShouldUseColor, Table) {
+    struct Case {
+        ColorConfig config;
+        bool capture_on;
+        bool tty;
+        bool expected;
+    };
+    const Case cases[] = {
+        {ColorConfig::always, false, false, true},
+        {ColorConfig::always, true, true, true},
+        {ColorConfig::never, true, true, false},
+        {ColorConfig::never, false, false, false},
+        {ColorConfig::auto_color, true, true, true},
+        {ColorConfig::auto_color, true, false, false},
+        {ColorConfig::auto_color, false, true, false},
+        {ColorConfig::auto_color, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(should_use_color(c.config, c.capture_on, c.tty), c.expected)
+            << "config " << static_cast<int>(c.config) << ", capture " << c.capture_on << ", tty "
+            << c.tty;
+    }
+}
+
+}  // namespace
+}  // namespace test_runner
