@@ -18,7 +18,10 @@ function(project_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
         -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wcast-align
-        -Wformat=2 -Wimplicit-fallthrough -Werror)
+        -Wformat=2 -Wimplicit-fallthrough -Werror
+        # GCC 12 reports impossible overlaps inside libstdc++'s std::string code
+        # once it is optimised (GCC bugs 105329, 105651).
+        -Wno-restrict)
 endfunction()
 
 # One GoogleTest executable made of the given sources, registered with CTest.
