@@ -24,7 +24,7 @@ program wrote there.
 
 Volatile fields are masked in the actual output before the comparison:
 durations, generated shuffle seeds, and the line and column of failures raised
-inside the runner itself. Files ending in '.bin' keep raw bytes.
+inside the runner itself.
 
     golden_driver.py PROGRAM GOLDEN [--regenerate]
 """
