@@ -1,5 +1,4 @@
-// mintty on MSYS is often run with a TERM that has no database on the system,
-// yet understands the eight ANSI colours.
+// The built-in entry for mintty, which often runs under a TERM with no entry.
 #include "color/msys_console_entry.hpp"
 
 namespace test_runner {

@@ -1,4 +1,4 @@
-// The built-in terminal description used for the MSYS console (mintty).
+// The built-in terminfo entry used for the MSYS console (mintty).
 #pragma once
 
 #include "color/terminfo_entry.hpp"

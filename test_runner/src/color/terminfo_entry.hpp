@@ -1,4 +1,4 @@
-// One terminal description: its names and its capabilities by short name.
+// One terminfo entry: the names of a terminal and its capabilities by short name.
 #pragma once
 
 #include <functional>
@@ -13,7 +13,7 @@ namespace test_runner {
 // Capabilities that a file marks absent or cancelled are left out of the maps;
 // a boolean the file states as false is kept with the value false.
 struct TerminfoEntry {
-    // The names of the terminal, the last one usually its long description.
+    // The names of the terminal, the last one usually a long name in words.
     std::vector<std::string> names{};
     std::map<std::string, bool, std::less<>> booleans{};
     std::map<std::string, int, std::less<>> numbers{};

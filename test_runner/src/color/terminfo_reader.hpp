@@ -1,4 +1,4 @@
-// Reading terminal descriptions in the compiled terminfo format.
+// Reading terminfo entries in the compiled format.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +14,7 @@ namespace test_runner {
 inline constexpr unsigned TERMINFO_MAGIC = 0432;
 inline constexpr unsigned TERMINFO_MAGIC_32BIT = 01036;
 
-// Real entries stay far below this; a larger file is not a terminal description.
+// Real entries stay far below this; a larger file is no terminfo entry.
 inline constexpr std::size_t MAX_TERMINFO_FILE_BYTES = std::size_t{1} << 20;
 
 // The entry held by the bytes of a compiled file, or nothing when the magic

@@ -1,5 +1,5 @@
 // The compiled terminfo layout, written the straightforward way so that the
-// reader is checked against an independent description of it.
+// reader is checked against a second, independent account of it.
 #include "terminfo_builder.hpp"
 
 #include <cstdint>
