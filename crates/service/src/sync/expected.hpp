@@ -36,11 +36,14 @@ class BadExpectedAccess : public std::exception {
 template <class E>
 class Unexpected {
   public:
+    // The constraints keep Unexpected itself out, so copying and moving are not hidden.
+    // NOLINTBEGIN(bugprone-forwarding-reference-overload)
     template <class Err = E>
     requires(!std::same_as<std::remove_cvref_t<Err>, Unexpected> &&
              !std::same_as<std::remove_cvref_t<Err>, std::in_place_t> &&
              std::constructible_from<E, Err>) constexpr explicit Unexpected(Err&& error)
         : error_(std::forward<Err>(error)) {}
+    // NOLINTEND(bugprone-forwarding-reference-overload)
 
     constexpr const E& error() const& noexcept { return error_; }
     constexpr E& error() & noexcept { return error_; }
@@ -83,12 +86,15 @@ class [[nodiscard]] Expected {
 
     Expected() requires std::default_initializable<T> : storage_(std::in_place_index<0>) {}
 
+    // The constraints keep Expected itself out, so copying and moving are not hidden.
+    // NOLINTBEGIN(bugprone-forwarding-reference-overload)
     template <class U = T>
     requires(!std::same_as<std::remove_cvref_t<U>, Expected> &&
              !std::same_as<std::remove_cvref_t<U>, std::in_place_t> &&
              !detail::is_unexpected<std::remove_cvref_t<U>>::value &&
              std::constructible_from<T, U>) explicit(!std::convertible_to<U, T>) Expected(U&& value)
         : storage_(std::in_place_index<0>, std::forward<U>(value)) {}
+    // NOLINTEND(bugprone-forwarding-reference-overload)
 
     template <class G>
     requires std::constructible_from<E, const G&>

@@ -205,6 +205,7 @@ TEST(ComputeChanges, AgreesWithAnOrderedMapReference) {
     auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     auto make_list = [&](int size) {
         std::vector<gi::Recipient> list;
+        list.reserve(static_cast<std::size_t>(size));
         for (int i = 0; i < size; ++i) {
             list.push_back(
                 make_recipient("key" + std::to_string(pick(60)), "row" + std::to_string(pick(2)),

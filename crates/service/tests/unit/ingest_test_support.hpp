@@ -90,7 +90,7 @@ inline std::string describe(const gi::SourceRow& row) {
     std::sort(columns.begin(), columns.end());
     std::string text = "id [" + row.id + "]";
     for (const auto& [name, value] : columns)
-        text += " [" + name + "]=[" + value + "]";
+        text.append(" [").append(name).append("]=[").append(value).append("]");
     return text + "\n";
 }
 

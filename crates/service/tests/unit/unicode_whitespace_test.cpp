@@ -60,7 +60,8 @@ TEST(UnicodeWhitespace, EveryCodePointIsBlankExactlyWhenItIsWhiteSpace) {
 TEST(UnicodeWhitespace, EachWhiteSpaceCharacterIsTrimmedAtEitherEndOnly) {
     for (const char32_t cp : white_space_code_points()) {
         const std::string ws = utf8(cp);
-        EXPECT_EQ(trim_whitespace(ws + "x" + ws + "y" + ws), "x" + ws + "y")
+        const std::string inner = std::string("x").append(ws).append("y");
+        EXPECT_EQ(trim_whitespace(std::string(ws).append(inner).append(ws)), inner)
             << "U+" << std::hex << static_cast<std::uint32_t>(cp);
     }
 }
