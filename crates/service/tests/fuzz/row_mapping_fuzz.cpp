@@ -1,7 +1,7 @@
 // Fuzzes the row mapping: any rows give, in row order, exactly one recipient
 // or one warning each, and every recipient keeps the rules of its fields. The
 // expected values come from a plain restatement of the rules written here, with
-// its own whitespace table, so that it does not share the module's helpers.
+// a whitespace table of its own, so that it shares none of the module's helpers.
 //
 // Input: rows separated by the byte 0x1E; in a row, NUL-separated pieces: the
 // id, then column name and value in turns (a missing last value is empty). A
@@ -20,6 +20,7 @@
 
 #include "fuzz_check.hpp"
 #include "sync/github_ingest.hpp"
+#include "white_space_oracle.hpp"
 
 namespace service::sync::github_ingest {
 namespace {
@@ -34,15 +35,6 @@ constexpr std::array<std::string_view, 13> COLUMNS = {
 constexpr std::string_view WARNING_MESSAGE =
     "missing Title and github_profile_url \xe2\x80\x94 cannot derive recipient key";
 
-// The characters with the Unicode White_Space property, as UTF-8.
-constexpr std::array<std::string_view, 25> WHITE_SPACE = {
-    "\t",           "\n",           "\v",           "\f",           "\r",           " ",
-    "\xc2\x85",     "\xc2\xa0",     "\xe1\x9a\x80", "\xe2\x80\x80", "\xe2\x80\x81", "\xe2\x80\x82",
-    "\xe2\x80\x83", "\xe2\x80\x84", "\xe2\x80\x85", "\xe2\x80\x86", "\xe2\x80\x87", "\xe2\x80\x88",
-    "\xe2\x80\x89", "\xe2\x80\x8a", "\xe2\x80\xa8", "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe2\x81\x9f",
-    "\xe3\x80\x80",
-};
-
 constexpr std::array<std::pair<std::string_view, std::string_view>, 8> PALETTE = {{
     {"BLUE", "#4a7cff"},
     {"GREEN", "#4caf50"},
@@ -54,39 +46,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> PALETTE =
     {"GRAY", "#8a92a8"},
 }};
 
-bool starts_with_space(std::string_view text) {
-    for (const std::string_view space : WHITE_SPACE) {
-        if (text.starts_with(space))
-            return true;
-    }
-    return false;
-}
-
-bool ends_with_space(std::string_view text) {
-    for (const std::string_view space : WHITE_SPACE) {
-        if (text.ends_with(space))
-            return true;
-    }
-    return false;
-}
-
-std::string_view trim(std::string_view text) {
-    for (bool trimmed = true; trimmed;) {
-        trimmed = false;
-        for (const std::string_view space : WHITE_SPACE) {
-            if (text.starts_with(space)) {
-                text.remove_prefix(space.size());
-                trimmed = true;
-            }
-            if (text.ends_with(space)) {
-                text.remove_suffix(space.size());
-                trimmed = true;
-            }
-        }
-    }
-    return text;
-}
-
 std::optional<std::string> column(const SourceRow& row, std::string_view name) {
     const auto found = row.columns.find(std::string(name));
     if (found == row.columns.end())
@@ -97,7 +56,7 @@ std::optional<std::string> column(const SourceRow& row, std::string_view name) {
 // The key by the rules: profile URL, else Title, else none (empty).
 std::string expected_key(const SourceRow& row) {
     if (const auto url = column(row, "github_profile_url")) {
-        std::string normalised(trim(*url));
+        std::string normalised(fuzz::trim_white_space(*url));
         for (char& c : normalised) {
             if (c >= 'A' && c <= 'Z')
                 c = static_cast<char>(c - 'A' + 'a');
@@ -110,13 +69,13 @@ std::string expected_key(const SourceRow& row) {
         }
     }
     if (const auto title = column(row, "Title"))
-        return std::string(trim(*title));
+        return std::string(fuzz::trim_white_space(*title));
     return {};
 }
 
 std::optional<std::string> expected_if_not_blank(const SourceRow& row, std::string_view name) {
     auto value = column(row, name);
-    if (value && trim(*value).empty())
+    if (value && fuzz::trim_white_space(*value).empty())
         return std::nullopt;
     return value;
 }
@@ -129,7 +88,7 @@ std::vector<std::string> expected_list(const SourceRow& row, std::string_view na
     std::string_view rest = *value;
     while (true) {
         const std::size_t comma = rest.find(',');
-        const std::string_view item = trim(rest.substr(0, comma));
+        const std::string_view item = fuzz::trim_white_space(rest.substr(0, comma));
         if (!item.empty())
             items.emplace_back(item);
         if (comma == std::string_view::npos)
@@ -195,7 +154,8 @@ std::string describe(const SourceRow& row) {
 void check_list(const std::vector<std::string>& items, const std::vector<std::string>& expected,
                 const std::string& context) {
     for (const std::string& item : items) {
-        FUZZ_CHECK(!item.empty() && !starts_with_space(item) && !ends_with_space(item),
+        FUZZ_CHECK(!item.empty() && !fuzz::starts_with_white_space(item) &&
+                       !fuzz::ends_with_white_space(item),
                    context + "\nlist item " + fuzz::visible(item));
     }
     FUZZ_CHECK(items == expected, context + "\nlist items differ");
@@ -220,7 +180,7 @@ void check_recipient(const SourceRow& row, const Recipient& recipient, const std
             {&recipient.vision_rx_os, "Vision Rx - OS"},
         }};
     for (const auto& [field, name] : not_blank_fields) {
-        FUZZ_CHECK(!*field || !trim(**field).empty(),
+        FUZZ_CHECK(!*field || !fuzz::trim_white_space(**field).empty(),
                    context + "\nblank value kept for " + std::string(name));
         FUZZ_CHECK(*field == expected_if_not_blank(row, name),
                    context + "\nfield of " + std::string(name));
