@@ -19,12 +19,14 @@ Expected<IngestOutcome, FetchError> run_ingest(const RowSource& source,
                                                std::span<const Recipient> existing) {
     const char* setting = std::getenv("INGEST_FAULT");
     const std::string_view fault = setting != nullptr ? setting : "";
-    if (fault == "not-found") return unexpected(FetchError::not_found());
+    if (fault == "not-found")
+        return unexpected(FetchError::not_found());
     if (fault == "transport") {
         return unexpected(FetchError::transport("connection \"reset\"\nby peer"));
     }
     auto rows = source.fetch_rows(locator.first, locator.second);
-    if (!rows) return unexpected(rows.error());
+    if (!rows)
+        return unexpected(rows.error());
     auto [recipients, warnings] = map_rows(*rows);
     if (fault == "keep-bad-rows") {
         for (const IngestWarning& warning : warnings) {
@@ -41,7 +43,8 @@ Expected<IngestOutcome, FetchError> run_ingest(const RowSource& source,
         recipients.clear();
     }
     ChangeSet changes = compute_changes(existing, recipients);
-    if (fault == "ignore-changes") changes.changed_keys.clear();
+    if (fault == "ignore-changes")
+        changes.changed_keys.clear();
     return IngestOutcome{
         .recipients = std::move(recipients),
         .warnings = std::move(warnings),

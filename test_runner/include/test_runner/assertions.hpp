@@ -46,7 +46,8 @@ bool values_equal(const L& left, const R& right) {
         auto l = std::ranges::begin(left);
         auto r = std::ranges::begin(right);
         for (; l != std::ranges::end(left) && r != std::ranges::end(right); ++l, ++r) {
-            if (!values_equal(*l, *r)) return false;
+            if (!values_equal(*l, *r))
+                return false;
         }
         return l == std::ranges::end(left) && r == std::ranges::end(right);
     } else {

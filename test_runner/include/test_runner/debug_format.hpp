@@ -28,7 +28,9 @@ concept has_adl_debug_text = requires(const T& value) {
 };
 
 template <class T>
-concept streamable = requires(std::ostream& os, const T& value) { os << value; };
+concept streamable = requires(std::ostream& os, const T& value) {
+    os << value;
+};
 
 template <class T>
 struct is_optional : std::false_type {};
@@ -57,7 +59,8 @@ std::string debug_text(const T& value) {
         std::string text = "[";
         bool first = true;
         for (const auto& item : value) {
-            if (!first) text += ", ";
+            if (!first)
+                text += ", ";
             first = false;
             text += debug_text(item);
         }

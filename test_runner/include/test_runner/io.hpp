@@ -24,7 +24,7 @@ struct IoError {
 template <class T>
 class [[nodiscard]] IoResult {
 public:
-    IoResult(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    IoResult(T value) : value_(std::move(value)) {}         // NOLINT(google-explicit-constructor)
     IoResult(IoError error) : error_(error), ok_(false) {}  // NOLINT(google-explicit-constructor)
 
     bool has_value() const { return ok_; }
@@ -57,10 +57,10 @@ private:
 using IoStatus = IoResult<void>;
 
 // Ends the enclosing function with the error of a failed IoStatus.
-#define TEST_RUNNER_TRY(expr)                     \
-    do {                                          \
+#define TEST_RUNNER_TRY(expr)                      \
+    do {                                           \
         if (auto tr_status_ = (expr); !tr_status_) \
-            return tr_status_.error();            \
+            return tr_status_.error();             \
     } while (false)
 
 // Where report text goes. Writes are complete or fail: a sink retries short

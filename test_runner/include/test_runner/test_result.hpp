@@ -65,8 +65,7 @@ struct TestTimeOptions {
     bool error_on_excess = false;
     TimeThreshold unit = {std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
     TimeThreshold integration = {std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
-    TimeThreshold documentation = {std::chrono::milliseconds(500),
-                                   std::chrono::milliseconds(1000)};
+    TimeThreshold documentation = {std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
 
     // The unknown kind has no setting: 60 s warn, 120 s critical.
     TimeThreshold threshold_for(TestType type) const {

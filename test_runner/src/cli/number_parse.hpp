@@ -14,7 +14,7 @@ inline constexpr std::string_view PARSE_TOO_LARGE_REASON = "number too large to 
 // A parsed value, or the reason it did not parse. Shaped like an expected
 // value (has_value, operator*, error) so that TR_EXPECT_OK accepts it.
 class ParseUintResult {
-  public:
+public:
     static ParseUintResult success(std::uint64_t value) { return ParseUintResult(value, {}); }
     static ParseUintResult failure(std::string_view reason) { return ParseUintResult(0, reason); }
 
@@ -26,7 +26,7 @@ class ParseUintResult {
 
     friend bool operator==(const ParseUintResult&, const ParseUintResult&) = default;
 
-  private:
+private:
     ParseUintResult(std::uint64_t value, std::string_view reason)
         : value_(value), reason_(reason) {}
 

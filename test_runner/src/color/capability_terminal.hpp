@@ -10,7 +10,7 @@ namespace test_runner {
 // Writes pass through to the sink unchanged; colours are the entry's setaf
 // and reset strings, expanded and written to the same sink.
 class CapabilityTerminal final : public ColorTerminal {
-  public:
+public:
     // The sink must outlive the terminal.
     CapabilityTerminal(OutputSink& out, TerminfoEntry entry);
 
@@ -27,7 +27,7 @@ class CapabilityTerminal final : public ColorTerminal {
     unsigned color_count() const { return color_count_; }
     const TerminfoEntry& entry() const { return entry_; }
 
-  private:
+private:
     IoStatus write_capability(const std::string& capability, std::span<const TerminfoParam> params);
 
     OutputSink& out_;

@@ -9,7 +9,7 @@ namespace test_runner {
 // Attribute words as the Windows console has them: foreground colour in bits
 // 0-3 (blue 0x1, green 0x2, red 0x4, intensity 0x8), background in bits 4-7.
 class Console {
-  public:
+public:
     Console() = default;
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;

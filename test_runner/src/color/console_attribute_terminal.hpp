@@ -15,7 +15,7 @@ std::uint16_t color_to_attribute_bits(unsigned color);
 unsigned attribute_bits_to_color(std::uint16_t bits);
 
 class ConsoleAttributeTerminal final : public ColorTerminal {
-  public:
+public:
     // Reads the console's attributes once: they give the default foreground
     // and background, white on black when they cannot be read. The sink and
     // the console must outlive the terminal.
@@ -31,7 +31,7 @@ class ConsoleAttributeTerminal final : public ColorTerminal {
     unsigned default_foreground() const { return default_foreground_; }
     unsigned default_background() const { return default_background_; }
 
-  private:
+private:
     IoStatus apply();
 
     OutputSink& out_;

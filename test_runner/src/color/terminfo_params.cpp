@@ -113,7 +113,7 @@ std::string format_text(const FieldFormat& format, std::string_view text) {
 }
 
 class Expansion {
-  public:
+public:
     Expansion(std::string_view capability, std::span<const TerminfoParam> params,
               TerminfoStaticVars& statics)
         : text_(capability), statics_(statics) {
@@ -142,7 +142,7 @@ class Expansion {
         return std::move(out_);
     }
 
-  private:
+private:
     // Reads the flags, width and precision in front of a conversion. Their
     // characters may come in any order; a second '.' or a number above
     // MAX_FIELD_WIDTH drops the whole format and leaves the bare conversion.

@@ -20,7 +20,7 @@ constexpr int CANCELLED = -2;
 // Reads little-endian values from the front of a byte range; every read
 // fails instead of going past the end.
 class ByteCursor {
-  public:
+public:
     explicit ByteCursor(std::span<const unsigned char> bytes) : bytes_(bytes) {}
 
     std::size_t offset() const { return pos_; }
@@ -37,7 +37,7 @@ class ByteCursor {
     // Sections after an odd number of bytes start at the next even offset.
     bool align_even() { return pos_ % 2 == 0 || take(1).has_value(); }
 
-  private:
+private:
     std::span<const unsigned char> bytes_;
     std::size_t pos_ = 0;
 };

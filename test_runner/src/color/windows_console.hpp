@@ -10,7 +10,7 @@ namespace test_runner {
 // Asks for the standard output handle at every call, so a handle replaced
 // after start-up is still the one that is coloured.
 class WindowsConsole final : public Console {
-  public:
+public:
     std::optional<std::uint16_t> read_attributes() override;
     bool set_attributes(std::uint16_t attributes) override;
 };

@@ -9,13 +9,15 @@ namespace test_runner {
 
 std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
     const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+    if (value == nullptr || !is_valid_utf8(value))
+        return std::nullopt;
     return std::string(value);
 }
 
 std::optional<std::string> MapEnvironment::get(std::string_view name) const {
     const auto it = values_.find(name);
-    if (it == values_.end() || !is_valid_utf8(it->second)) return std::nullopt;
+    if (it == values_.end() || !is_valid_utf8(it->second))
+        return std::nullopt;
     return it->second;
 }
 

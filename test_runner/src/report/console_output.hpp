@@ -13,7 +13,7 @@ namespace test_runner {
 // progress shows while tests run and, in serial mode, a running test's name is
 // on screen before it ends.
 class ConsoleOutput {
-  public:
+public:
     // color is null when colour is off; otherwise it is the terminal behind out.
     ConsoleOutput(OutputSink& out, ColorTerminal* color);
 
@@ -23,7 +23,7 @@ class ConsoleOutput {
     // With colour off: the same as plain.
     IoStatus colored(std::string_view word, unsigned color);
 
-  private:
+private:
     OutputSink& out_;
     ColorTerminal* color_;
 };

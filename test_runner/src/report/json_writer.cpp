@@ -13,7 +13,7 @@ namespace {
 
 // One JSON object on one line; members keep the order in which they are added.
 class JsonLine {
-  public:
+public:
     JsonLine& text(std::string_view key, std::string_view value) {
         return raw(key, "\"" + json_escape(value) + "\"");
     }
@@ -31,7 +31,7 @@ class JsonLine {
         return std::move(line_);
     }
 
-  private:
+private:
     JsonLine& raw(std::string_view key, std::string_view value) {
         line_ += line_.size() == 2 ? "\"" : ", \"";
         line_ += key;

@@ -13,7 +13,7 @@ namespace test_runner {
 // and sends it with one write followed by a flush, so that no other output can
 // split a line. Keeps no state between lines.
 class JsonWriter final : public ReportWriter {
-  public:
+public:
     explicit JsonWriter(OutputSink& out) : out_(out) {}
 
     IoStatus on_list_start() override;
@@ -28,7 +28,7 @@ class JsonWriter final : public ReportWriter {
                             const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
-  private:
+private:
     IoStatus write_line(const std::string& line);
 
     OutputSink& out_;

@@ -16,7 +16,7 @@ namespace test_runner {
 // write followed by a flush. A listing in this format uses the pretty listing,
 // so the listing operations write nothing.
 class JunitWriter final : public ReportWriter {
-  public:
+public:
     explicit JunitWriter(OutputSink& out) : out_(out) {}
 
     IoStatus on_list_start() override { return {}; }
@@ -31,7 +31,7 @@ class JunitWriter final : public ReportWriter {
                             const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
-  private:
+private:
     // A finished test as the document needs it. The name is an owned copy, so
     // the list does not depend on how long the caller's descriptor lives.
     struct FinishedTest {

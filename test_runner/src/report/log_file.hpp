@@ -14,14 +14,14 @@ namespace test_runner {
 // A file the sink opened itself: writes go straight to it (no buffer, so flush
 // has nothing to do), and the destructor closes it.
 class LogFileSink final : public OutputSink {
-  public:
+public:
     explicit LogFileSink(int fd) : fd_(fd) {}
     ~LogFileSink() override;
 
     IoStatus write(std::string_view bytes) override;
     IoStatus flush() override { return {}; }
 
-  private:
+private:
     int fd_;
 };
 

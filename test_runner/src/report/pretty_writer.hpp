@@ -14,7 +14,7 @@
 namespace test_runner {
 
 class PrettyWriter final : public ReportWriter {
-  public:
+public:
     // color is null when colour is off; otherwise it is the terminal behind out.
     // time_options is present with --report-time or --ensure-time.
     PrettyWriter(OutputSink& out, ColorTerminal* color, bool is_parallel,
@@ -32,7 +32,7 @@ class PrettyWriter final : public ReportWriter {
                             const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
-  private:
+private:
     IoStatus write_name_piece(const TestDescriptor& desc);
     IoStatus write_status_word(const TestDescriptor& desc, const TestResult& result);
 

@@ -16,7 +16,7 @@ namespace test_runner {
 // filtered_out, run_start, then test_start / test_timeout / test_result as they
 // happen, then run_finish.
 class RunReporter {
-  public:
+public:
     // log_file is null when no --logfile was given; both are borrowed.
     RunReporter(ReportWriter& writer, OutputSink* log_file, bool show_output);
 
@@ -33,7 +33,7 @@ class RunReporter {
 
     const RunTally& tally() const { return tally_; }
 
-  private:
+private:
     void count(CompletedTest&& test);
 
     ReportWriter& writer_;

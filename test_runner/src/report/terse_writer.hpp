@@ -14,7 +14,7 @@
 namespace test_runner {
 
 class TerseWriter final : public ReportWriter {
-  public:
+public:
     // color is null when colour is off; otherwise it is the terminal behind out.
     // The parallel flag changes nothing here: this format writes no name piece
     // that a test running at the same time could split.
@@ -32,7 +32,7 @@ class TerseWriter final : public ReportWriter {
                             const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
-  private:
+private:
     IoStatus write_mark(std::string_view mark, unsigned color);
     IoStatus write_progress();
 

@@ -14,7 +14,8 @@ void CompletionQueue::push(Completion completion) {
 std::optional<Completion> CompletionQueue::pop_until(
     std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex_);
-    if (!ready_.wait_until(lock, deadline, [&] { return !items_.empty(); })) return std::nullopt;
+    if (!ready_.wait_until(lock, deadline, [&] { return !items_.empty(); }))
+        return std::nullopt;
     Completion next = std::move(items_.front());
     items_.pop_front();
     return next;

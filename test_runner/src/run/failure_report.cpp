@@ -16,7 +16,8 @@ std::atomic<bool> note_due{true};
 
 void configure_failure_reports(const Environment& env) {
     const auto setting = env.get("TEST_RUNNER_BACKTRACE");
-    if (setting && *setting != "0") note_due.store(false);
+    if (setting && *setting != "0")
+        note_due.store(false);
 }
 
 std::string failure_text(std::string_view thread_name, std::uint64_t thread_id,
@@ -37,11 +38,14 @@ std::string failure_text(std::string_view thread_name, std::uint64_t thread_id,
     return text;
 }
 
-bool take_backtrace_note() { return note_due.exchange(false); }
+bool take_backtrace_note() {
+    return note_due.exchange(false);
+}
 
 void report_failure(const FailurePlace& place, std::string_view message) {
     std::string text = failure_text(current_thread_name(), current_thread_id(), place, message);
-    if (take_backtrace_note()) text += BACKTRACE_NOTE;
+    if (take_backtrace_note())
+        text += BACKTRACE_NOTE;
     std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cerr.flush();
 }

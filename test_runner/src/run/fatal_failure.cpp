@@ -39,7 +39,8 @@ public:
             digits[n++] = static_cast<char>('0' + value % 10);
             value /= 10;
         } while (value != 0);
-        while (n > 0) add(std::string_view(&digits[--n], 1));
+        while (n > 0)
+            add(std::string_view(&digits[--n], 1));
     }
     std::string_view view() const { return {buf_, len_}; }
 
@@ -51,7 +52,8 @@ private:
 // Writes the bound capture buffer to standard output, then the failure text.
 // Only the first fatal failure of the process is reported.
 void report_fatal(const FailurePlace& place, std::string_view message) {
-    if (fatal_reported.exchange(true)) return;
+    if (fatal_reported.exchange(true))
+        return;
     if (const std::string* captured = current_capture_buffer()) {
         (void)write_all(STDOUT_FILENO, *captured);
     }
@@ -69,7 +71,8 @@ void report_fatal(const FailurePlace& place, std::string_view message) {
     text.add(":\n");
     text.add(message);
     text.add("\n");
-    if (take_backtrace_note()) text.add(BACKTRACE_NOTE);
+    if (take_backtrace_note())
+        text.add(BACKTRACE_NOTE);
     (void)write_all(STDERR_FILENO, text.view());
 }
 
@@ -87,8 +90,7 @@ FailurePlace place_of_running_test() {
         try {
             std::rethrow_exception(current);
         } catch (const TestFailure& failure) {
-            place = {failure.where().file_name(), failure.where().line(),
-                     failure.where().column()};
+            place = {failure.where().file_name(), failure.where().line(), failure.where().column()};
             message = failure.message();
         } catch (const std::exception& error) {
             message = std::string("std::terminate called after an exception: ") + error.what();

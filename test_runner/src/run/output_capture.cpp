@@ -21,7 +21,8 @@ thread_local std::string* bound_capture = nullptr;
 struct PendingStdout {
     std::string bytes;
     ~PendingStdout() {
-        if (!bytes.empty()) (void)write_all(STDOUT_FILENO, bytes);
+        if (!bytes.empty())
+            (void)write_all(STDOUT_FILENO, bytes);
     }
 };
 
@@ -36,7 +37,8 @@ public:
 
 protected:
     std::streamsize xsputn(const char* s, std::streamsize n) override {
-        if (n <= 0) return 0;
+        if (n <= 0)
+            return 0;
         const std::string_view bytes(s, static_cast<std::size_t>(n));
         if (std::string* capture = bound_capture) {
             capture->append(bytes);
@@ -46,19 +48,22 @@ protected:
     }
 
     int_type overflow(int_type c) override {
-        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
         const char ch = traits_type::to_char_type(c);
         return xsputn(&ch, 1) == 1 ? c : traits_type::eof();
     }
 
     int sync() override {
-        if (bound_capture != nullptr || !line_buffered_) return 0;
+        if (bound_capture != nullptr || !line_buffered_)
+            return 0;
         return flush_pending() ? 0 : -1;
     }
 
 private:
     bool emit(std::string_view bytes) {
-        if (!line_buffered_) return static_cast<bool>(write_all(fd_, bytes));
+        if (!line_buffered_)
+            return static_cast<bool>(write_all(fd_, bytes));
         std::string& pending = pending_stdout().bytes;
         const auto last_break = bytes.rfind('\n');
         if (last_break == std::string_view::npos) {
@@ -73,7 +78,8 @@ private:
 
     bool flush_pending() {
         std::string& pending = pending_stdout().bytes;
-        if (pending.empty()) return true;
+        if (pending.empty())
+            return true;
         const bool ok = static_cast<bool>(write_all(fd_, pending));
         pending.clear();
         return ok;
@@ -98,11 +104,14 @@ void install_capturing_streams() {
     });
 }
 
-std::string* current_capture_buffer() { return bound_capture; }
+std::string* current_capture_buffer() {
+    return bound_capture;
+}
 
 void flush_thread_output() {
     std::string& pending = pending_stdout().bytes;
-    if (pending.empty()) return;
+    if (pending.empty())
+        return;
     (void)write_all(STDOUT_FILENO, pending);
     pending.clear();
 }
@@ -111,6 +120,8 @@ CaptureScope::CaptureScope(std::string& buffer) : previous_(bound_capture) {
     bound_capture = &buffer;
 }
 
-CaptureScope::~CaptureScope() { bound_capture = previous_; }
+CaptureScope::~CaptureScope() {
+    bound_capture = previous_;
+}
 
 }  // namespace test_runner

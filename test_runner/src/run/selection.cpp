@@ -49,11 +49,15 @@ std::vector<TestDescriptor> select_tests(std::span<const TestDescriptor> tests,
         if (!options.filters.empty() && !matches_any(test.name, options.filters, options.exact)) {
             continue;
         }
-        if (matches_any(test.name, options.skip, options.exact)) continue;
-        if (options.exclude_should_panic && !test.should_panic.is_no()) continue;
-        if (options.run_ignored == RunIgnored::only && !test.ignore) continue;
+        if (matches_any(test.name, options.skip, options.exact))
+            continue;
+        if (options.exclude_should_panic && !test.should_panic.is_no())
+            continue;
+        if (options.run_ignored == RunIgnored::only && !test.ignore)
+            continue;
         TestDescriptor kept = test;
-        if (options.run_ignored != RunIgnored::no) kept.ignore = false;
+        if (options.run_ignored != RunIgnored::no)
+            kept.ignore = false;
         selected.push_back(kept);
     }
     return selected;

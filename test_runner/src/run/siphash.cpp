@@ -5,7 +5,9 @@ namespace test_runner {
 
 namespace {
 
-constexpr std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+constexpr std::uint64_t rotl(std::uint64_t x, int b) {
+    return (x << b) | (x >> (64 - b));
+}
 
 }  // namespace
 
@@ -38,7 +40,8 @@ SipHasher::SipHasher(int compression_rounds, int finalization_rounds, std::uint6
 
 void SipHasher::compress(std::uint64_t block) {
     v3_ ^= block;
-    for (int i = 0; i < c_rounds_; ++i) TEST_RUNNER_SIPROUND(v0_, v1_, v2_, v3_);
+    for (int i = 0; i < c_rounds_; ++i)
+        TEST_RUNNER_SIPROUND(v0_, v1_, v2_, v3_);
     v0_ ^= block;
 }
 
@@ -56,7 +59,8 @@ void SipHasher::write(std::string_view bytes) {
 
 void SipHasher::write_u64(std::uint64_t value) {
     char bytes[8];
-    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
     write(std::string_view(bytes, 8));
 }
 
@@ -67,15 +71,19 @@ std::uint64_t SipHasher::finish() const {
     std::uint64_t v3 = v3_;
     const std::uint64_t block = tail_ | ((length_ & 0xff) << 56);
     v3 ^= block;
-    for (int i = 0; i < c_rounds_; ++i) TEST_RUNNER_SIPROUND(v0, v1, v2, v3);
+    for (int i = 0; i < c_rounds_; ++i)
+        TEST_RUNNER_SIPROUND(v0, v1, v2, v3);
     v0 ^= block;
     v2 ^= 0xff;
-    for (int i = 0; i < d_rounds_; ++i) TEST_RUNNER_SIPROUND(v0, v1, v2, v3);
+    for (int i = 0; i < d_rounds_; ++i)
+        TEST_RUNNER_SIPROUND(v0, v1, v2, v3);
     return v0 ^ v1 ^ v2 ^ v3;
 }
 
 #undef TEST_RUNNER_SIPROUND
 
-SipHasher sip13() { return SipHasher(1, 3); }
+SipHasher sip13() {
+    return SipHasher(1, 3);
+}
 
 }  // namespace test_runner

@@ -23,9 +23,9 @@ private:
     int c_rounds_;
     int d_rounds_;
     std::uint64_t v0_, v1_, v2_, v3_;
-    std::uint64_t tail_ = 0;     // bytes not yet forming a whole block
-    std::size_t tail_len_ = 0;   // how many
-    std::uint64_t length_ = 0;   // total bytes written
+    std::uint64_t tail_ = 0;    // bytes not yet forming a whole block
+    std::size_t tail_len_ = 0;  // how many
+    std::uint64_t length_ = 0;  // total bytes written
 };
 
 // SipHash-1-3 with both keys zero.

@@ -89,7 +89,9 @@ void at_test_thread_exit(std::function<void()> action, std::source_location wher
     exit_actions().push_back({std::move(action), where});
 }
 
-const TestDescriptor* current_test() { return running_test; }
+const TestDescriptor* current_test() {
+    return running_test;
+}
 
 CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings) {
     CompletedTest done;
@@ -97,16 +99,20 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
     Raised raised;
     {
         std::optional<CaptureScope> capture;
-        if (settings.capture) capture.emplace(done.output);
+        if (settings.capture)
+            capture.emplace(done.output);
         running_test = &desc;
         const auto start = std::chrono::steady_clock::now();
         raised = call_catching(place_of_test(desc), [&] {
-            if (desc.test_fn == nullptr) fail("the test has no test function");
+            if (desc.test_fn == nullptr)
+                fail("the test has no test function");
             desc.test_fn();
         });
-        if (settings.time_options) done.exec_time = std::chrono::steady_clock::now() - start;
+        if (settings.time_options)
+            done.exec_time = std::chrono::steady_clock::now() - start;
         running_test = nullptr;
-        if (!settings.capture) flush_thread_output();
+        if (!settings.capture)
+            flush_thread_output();
     }
     done.result = result_of(desc, raised);
     if (done.result.status == TestStatus::ok && settings.time_options &&
@@ -123,8 +129,8 @@ bool run_thread_exit_actions() {
     while (!actions.empty()) {
         const ExitAction exit_action = std::move(actions.back());
         actions.pop_back();
-        failed = call_catching(place_of(exit_action.registered_at), exit_action.action).failed ||
-                 failed;
+        failed =
+            call_catching(place_of(exit_action.registered_at), exit_action.action).failed || failed;
     }
     flush_thread_output();
     return failed;

@@ -38,15 +38,16 @@ int io_error_exit(const IoError& error) {
 }
 
 IoResult<std::unique_ptr<OutputSink>> open_log(const RunOptions& options) {
-    if (!options.logfile) return std::unique_ptr<OutputSink>();
+    if (!options.logfile)
+        return std::unique_ptr<OutputSink>();
     return create_log_file(*options.logfile);
 }
 
-int list_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
-               OutputSink& out) {
+int list_stage(const RunOptions& options, std::span<const TestDescriptor> tests, OutputSink& out) {
     auto writer = make_list_writer(options.format, out);
     auto log = open_log(options);
-    if (!log) return io_error_exit(log.error());
+    if (!log)
+        return io_error_exit(log.error());
     const std::vector<TestDescriptor> selected = select_tests(tests, options);
     if (auto listed = list_tests(*writer, selected, log.value().get()); !listed) {
         return io_error_exit(listed.error());
@@ -80,23 +81,27 @@ int run_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
     auto writer = make_run_writer(options.format, out, terminal.get(), settings.workers > 1,
                                   options.time_options);
     auto log = open_log(options);
-    if (!log) return io_error_exit(log.error());
+    if (!log)
+        return io_error_exit(log.error());
     RunReporter reporter(*writer, log.value().get(), options.show_output);
 
     const auto started = std::chrono::steady_clock::now();
     std::vector<TestDescriptor> selected = select_tests(tests, options);
     reporter.filtered_out(tests.size() - selected.size());
     std::optional<std::uint64_t> seed = options.shuffle_seed;
-    if (!seed && options.shuffle) seed = clock_seed();
+    if (!seed && options.shuffle)
+        seed = clock_seed();
     if (auto status = reporter.run_start(selected.size(), seed); !status) {
         return io_error_exit(status.error());
     }
-    if (seed) shuffle_tests(selected, *seed);
+    if (seed)
+        shuffle_tests(selected, *seed);
     if (auto status = run_tests(selected, settings, reporter); !status) {
         return io_error_exit(status.error());
     }
     const auto verdict = reporter.run_finish(std::chrono::steady_clock::now() - started);
-    if (!verdict) return io_error_exit(verdict.error());
+    if (!verdict)
+        return io_error_exit(verdict.error());
     return *verdict ? EXIT_OK : EXIT_FAILED;
 }
 
@@ -129,20 +134,22 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
 int test_main_static(int argc, char** argv, std::span<const TestDescriptor> tests) {
     // A closed pipe must show as a failed write, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    if (current_thread_name() == "<unnamed>") set_current_thread_identity("main", next_thread_id());
+    if (current_thread_name() == "<unnamed>")
+        set_current_thread_identity("main", next_thread_id());
     install_capturing_streams();
     install_fatal_failure_handlers();
     const ProcessEnvironment env;
     configure_failure_reports(env);
 
     std::vector<std::string> args;
-    for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
+    for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
+        args.emplace_back(argv[i]);
     try {
         return main_stage(args, tests, env);
     } catch (const TestFailure& failure) {
-        report_failure({failure.where().file_name(), failure.where().line(),
-                        failure.where().column()},
-                       failure.message());
+        report_failure(
+            {failure.where().file_name(), failure.where().line(), failure.where().column()},
+            failure.message());
     } catch (const std::exception& error) {
         report_failure({"<runner>", 0, 0}, error.what());
     }

@@ -26,11 +26,14 @@ struct Running {
 
 class Runner {
 public:
-    Runner(const RunSettings& settings, RunReporter& reporter)
+    // No more slots than tests: a worker count far above the number of tests
+    // (--test-threads 1000000) must not cost memory.
+    Runner(const RunSettings& settings, RunReporter& reporter, std::size_t test_count)
         : settings_(settings),
           reporter_(reporter),
           queue_(std::make_shared<CompletionQueue>()),
-          running_(std::max<std::size_t>(settings.workers, 1)) {}
+          running_(
+              std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.workers, 1))) {}
 
     IoStatus run(const std::vector<TestDescriptor>& tests) {
         return settings_.workers <= 1 ? run_serial(tests) : run_parallel(tests);
@@ -44,7 +47,8 @@ private:
             Completion done = *queue_->pop();
             bool failed = false;
             TEST_RUNNER_TRY(finish(std::move(done), &failed));
-            if (failed && settings_.fail_fast) break;
+            if (failed && settings_.fail_fast)
+                break;
         }
         return {};
     }
@@ -65,13 +69,15 @@ private:
             while (!done) {
                 const auto deadline = earliest_deadline();
                 done = deadline ? queue_->pop_until(*deadline) : queue_->pop();
-                if (!done) TEST_RUNNER_TRY(send_timeouts());
+                if (!done)
+                    TEST_RUNNER_TRY(send_timeouts());
             }
             bool failed = false;
             TEST_RUNNER_TRY(finish(std::move(*done), &failed));
             --running;
             // Tests still running are neither waited for nor reported.
-            if (failed && settings_.fail_fast) return detach_running();
+            if (failed && settings_.fail_fast)
+                return detach_running();
         }
         return {};
     }
@@ -132,7 +138,8 @@ private:
     // Waits for the test's thread to end and reports its result.
     IoStatus finish(Completion done, bool* failed) {
         Running& r = running_[done.slot];
-        if (r.on_thread) pthread_join(r.thread, nullptr);
+        if (r.on_thread)
+            pthread_join(r.thread, nullptr);
         if (r.end->ended_by_failure && done.test.result.status == TestStatus::ok) {
             done.test.result = TestResult::failed_with_message("panicked after reporting success");
         }
@@ -144,7 +151,8 @@ private:
 
     IoStatus detach_running() {
         for (Running& r : running_) {
-            if (r.active && r.on_thread) pthread_detach(r.thread);
+            if (r.active && r.on_thread)
+                pthread_detach(r.thread);
             r.active = false;
         }
         return {};
@@ -160,7 +168,7 @@ private:
 
 IoStatus run_tests(const std::vector<TestDescriptor>& tests, const RunSettings& settings,
                    RunReporter& reporter) {
-    Runner runner(settings, reporter);
+    Runner runner(settings, reporter, tests.size());
     return runner.run(tests);
 }
 

@@ -22,7 +22,8 @@ std::atomic<ThreadCreateFn> thread_create{nullptr};
 std::string os_thread_name(std::string_view name) {
     std::size_t n = std::min<std::size_t>(name.size(), 15);
     if (n < name.size()) {
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xc0) == 0x80) --n;
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xc0) == 0x80)
+            --n;
     }
     return std::string(name.substr(0, n));
 }
@@ -46,7 +47,8 @@ void* test_thread_main(void* arg) {
 
 SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_size) {
     pthread_attr_t attr;
-    if (const int rc = pthread_attr_init(&attr); rc != 0) return ThreadRefused{rc};
+    if (const int rc = pthread_attr_init(&attr); rc != 0)
+        return ThreadRefused{rc};
     const auto min_stack = static_cast<std::size_t>(PTHREAD_STACK_MIN);
     int rc = pthread_attr_setstacksize(&attr, std::max(stack_size, min_stack));
     if (rc == 0) {
@@ -64,7 +66,8 @@ SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_
         job = std::move(start->job);
     }
     pthread_attr_destroy(&attr);
-    if (rc == EAGAIN) return ThreadWouldBlock{};
+    if (rc == EAGAIN)
+        return ThreadWouldBlock{};
     return ThreadRefused{rc};
 }
 
@@ -81,11 +84,14 @@ void run_job_here(TestJob& job) {
 std::size_t test_stack_size(const Environment& env) {
     if (const auto setting = env.get("TEST_RUNNER_MIN_STACK")) {
         const auto parsed = parse_u64(*setting);
-        if (parsed.has_value()) return static_cast<std::size_t>(*parsed);
+        if (parsed.has_value())
+            return static_cast<std::size_t>(*parsed);
     }
     return DEFAULT_TEST_STACK_SIZE;
 }
 
-void set_thread_create_for_testing(ThreadCreateFn create) { thread_create.store(create); }
+void set_thread_create_for_testing(ThreadCreateFn create) {
+    thread_create.store(create);
+}
 
 }  // namespace test_runner

@@ -21,7 +21,9 @@ Identity& identity() {
 
 }  // namespace
 
-std::uint64_t next_thread_id() { return id_counter.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t next_thread_id() {
+    return id_counter.fetch_add(1, std::memory_order_relaxed);
+}
 
 void set_current_thread_identity(std::string name, std::uint64_t id) {
     Identity& self = identity();
@@ -29,11 +31,14 @@ void set_current_thread_identity(std::string name, std::uint64_t id) {
     self.id = id;
 }
 
-const std::string& current_thread_name() { return identity().name; }
+const std::string& current_thread_name() {
+    return identity().name;
+}
 
 std::uint64_t current_thread_id() {
     Identity& self = identity();
-    if (self.id == 0) self.id = next_thread_id();
+    if (self.id == 0)
+        self.id = next_thread_id();
     return self.id;
 }
 

@@ -17,7 +17,8 @@ std::size_t available_processors() {
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         const int count = CPU_COUNT(&set);
-        if (count > 0) return static_cast<std::size_t>(count);
+        if (count > 0)
+            return static_cast<std::size_t>(count);
     }
     return std::thread::hardware_concurrency();
 }
@@ -25,7 +26,8 @@ std::size_t available_processors() {
 }  // namespace
 
 std::size_t worker_count(const RunOptions& options, const Environment& env) {
-    if (options.test_threads) return *options.test_threads;
+    if (options.test_threads)
+        return *options.test_threads;
     if (const auto setting = env.get("TEST_RUNNER_THREADS")) {
         const auto parsed = parse_u64(*setting);
         if (!parsed.has_value() || *parsed == 0) {

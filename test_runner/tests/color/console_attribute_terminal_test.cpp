@@ -74,7 +74,7 @@ TEST(ConsoleAttributeTerminal, RefusedAttributesAreIgnored) {
 }
 
 class FailingFlushSink final : public OutputSink {
-  public:
+public:
     IoStatus write(std::string_view) override { return {}; }
     IoStatus flush() override { return IoError{EPIPE}; }
 };

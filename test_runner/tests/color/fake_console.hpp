@@ -10,7 +10,7 @@
 namespace test_runner::testing {
 
 class FakeConsole final : public Console {
-  public:
+public:
     explicit FakeConsole(std::optional<std::uint16_t> attributes, bool accepts_sets = true)
         : attributes_(attributes), accepts_sets_(accepts_sets) {}
 
@@ -27,7 +27,7 @@ class FakeConsole final : public Console {
     int reads = 0;
     std::vector<std::uint16_t> sets;
 
-  private:
+private:
     std::optional<std::uint16_t> attributes_;
     bool accepts_sets_;
 };

@@ -84,7 +84,7 @@ bool takes_text(const std::string& capability) {
 
 // Counts comparisons and keeps the first few disagreements for the report.
 class Tally {
-  public:
+public:
     explicit Tally(std::string what) : what_(std::move(what)) {}
 
     void compare(bool same, const std::string& detail) {
@@ -103,7 +103,7 @@ class Tally {
                   << " skipped\n";
     }
 
-  private:
+private:
     std::string what_;
     int compared_ = 0;
     int differing_ = 0;
@@ -128,7 +128,7 @@ const std::string* reset_capability(const TerminfoEntry& entry) {
 }
 
 class NcursesAgreement : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { entries_ = new std::vector<EntryFile>(machine_entries()); }
     static void TearDownTestSuite() { delete entries_; }
 

@@ -12,7 +12,7 @@
 namespace test_runner::testing {
 
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "color-test-XXXXXX").string();
@@ -40,7 +40,7 @@ class TempDir {
         return full;
     }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

@@ -8,7 +8,7 @@ namespace test_runner::testing {
 namespace {
 
 class ByteWriter {
-  public:
+public:
     void u8(unsigned value) { bytes.push_back(static_cast<unsigned char>(value & 0xFFU)); }
     void i16(int value) {
         auto bits = static_cast<std::uint32_t>(value);

@@ -49,7 +49,7 @@ TEST(TerminfoSearch, DirectoryList) {
 }
 
 class TerminfoSearchFiles : public ::testing::Test {
-  protected:
+protected:
     fs::path put(const fs::path& relative) {
         const unsigned char bytes[] = {1, 2, 3};
         return dir_.write(relative, bytes);

@@ -1,11 +1,11 @@
+#include "test_runner/assertions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "test_runner/assertions.hpp"
 
 namespace test_runner {
 namespace {
@@ -38,7 +38,9 @@ namespace elsewhere {
 struct Custom {
     int value;
 };
-std::string debug_text(const Custom& c) { return "Custom(" + std::to_string(c.value) + ")"; }
+std::string debug_text(const Custom& c) {
+    return "Custom(" + std::to_string(c.value) + ")";
+}
 }  // namespace elsewhere
 
 namespace test_runner {

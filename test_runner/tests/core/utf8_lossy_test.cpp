@@ -21,8 +21,8 @@ TEST(DecodeUtf8Lossy, ReplacesEachInvalidSequence) {
         {"\xc3\xa9\xe2\x80\x94\xf0\x9f\x98\x80", "\xc3\xa9\xe2\x80\x94\xf0\x9f\x98\x80", true},
         {"a\xffz", "a" + r + "z", false},
         {"\x80", r, false},
-        {"\xc3", r, false},                          // truncated at the end
-        {"\xe2\x80", r, false},                      // maximal prefix counts once
+        {"\xc3", r, false},      // truncated at the end
+        {"\xe2\x80", r, false},  // maximal prefix counts once
         {"\xe2\x80z", r + "z", false},
         {"\xc0\xaf", r + r, false},                  // overlong form: two invalid bytes
         {"\xed\xa0\x80", r + r + r, false},          // surrogate

@@ -50,9 +50,13 @@ void prints_and_fails() {
     test_runner::fail("failed after printing");
 }
 
-void throws_runtime_error() { throw std::runtime_error("something went wrong"); }
+void throws_runtime_error() {
+    throw std::runtime_error("something went wrong");
+}
 
-void throws_non_std() { throw 42; }
+void throws_non_std() {
+    throw 42;
+}
 
 void returns_normally() {}
 
@@ -73,7 +77,8 @@ void sleeps() {
 void writes_output() {
     const std::string chunk(1024, 'x');
     const std::size_t kib = setting("FIXTURE_OUTPUT_MIB", 1) * 1024;
-    for (std::size_t i = 0; i < kib; ++i) std::cout << chunk;
+    for (std::size_t i = 0; i < kib; ++i)
+        std::cout << chunk;
     std::cout << "\nend\n";
     test_runner::fail("failed after a large output");
 }
@@ -95,8 +100,14 @@ int refuse_threads(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
 }
 
 TestDescriptor test(std::string_view name, void (*fn)(), TestType type = TestType::unit) {
-    return {.name = name, .source_path = __FILE__, .start_line = 1, .start_col = 1,
-            .end_line = 1, .end_col = 1 + name.size(), .test_type = type, .test_fn = fn};
+    return {.name = name,
+            .source_path = __FILE__,
+            .start_line = 1,
+            .start_col = 1,
+            .end_line = 1,
+            .end_col = 1 + name.size(),
+            .test_type = type,
+            .test_fn = fn};
 }
 
 }  // namespace
@@ -125,16 +136,19 @@ int main(int argc, char** argv) {
         test("fatal::terminates", terminates),
     };
     for (TestDescriptor& t : tests) {
-        if (t.name == "ignored::plain") t.ignore = true;
+        if (t.name == "ignored::plain")
+            t.ignore = true;
         if (t.name == "ignored::with_message") {
             t.ignore = true;
             t.ignore_message = "not today";
         }
-        if (t.name == "panics::as_expected") t.should_panic = ShouldPanic::yes();
+        if (t.name == "panics::as_expected")
+            t.should_panic = ShouldPanic::yes();
         if (t.name == "panics::with_message") {
             t.should_panic = ShouldPanic::with_message("after printing");
         }
-        if (t.name == "panics::but_returns") t.should_panic = ShouldPanic::yes();
+        if (t.name == "panics::but_returns")
+            t.should_panic = ShouldPanic::yes();
     }
     static std::vector<std::string> generated_names;
     const std::size_t generated = setting("FIXTURE_GENERATED", 200);
@@ -144,7 +158,8 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "generated::test_%05zu", i);
         generated_names.emplace_back(name);
     }
-    for (const std::string& name : generated_names) tests.push_back(test(name, passes));
+    for (const std::string& name : generated_names)
+        tests.push_back(test(name, passes));
     if (std::getenv("FIXTURE_REFUSE_THREADS") != nullptr) {
         test_runner::set_thread_create_for_testing(refuse_threads);
     }

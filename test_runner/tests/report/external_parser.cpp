@@ -15,7 +15,7 @@ namespace {
 
 // A file made by mkstemp, removed again at the end of the scope.
 class TempFile {
-  public:
+public:
     TempFile() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "report_check_XXXXXX").string();
@@ -34,7 +34,7 @@ class TempFile {
 
     const std::string& path() const { return path_; }
 
-  private:
+private:
     std::string path_;
 };
 

@@ -59,7 +59,7 @@ TEST(LogFileLines, ListedLine) {
 
 // A directory of its own under the temporary directory, removed at the end.
 class LogFileTest : public testing::Test {
-  protected:
+protected:
     void SetUp() override {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/log_file_test.XXXXXX";

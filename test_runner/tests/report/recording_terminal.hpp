@@ -16,7 +16,7 @@ namespace test_runner {
 // same text, and flushes as "<flush>" events only. Can be told to fail every
 // operation from the n-th one on.
 class RecordingTerminal final : public ColorTerminal {
-  public:
+public:
     IoStatus write(std::string_view bytes) override {
         TEST_RUNNER_TRY(step());
         record(std::string(bytes));
@@ -43,7 +43,7 @@ class RecordingTerminal final : public ColorTerminal {
     // Operations from the n-th one on (0-based, of any kind) fail with code.
     void fail_from_operation(std::size_t n, int code) { fail_at_ = n, fail_code_ = code; }
 
-  private:
+private:
     IoStatus step() {
         const std::size_t index = operations_++;
         if (fail_at_ && index >= *fail_at_)
@@ -64,7 +64,7 @@ class RecordingTerminal final : public ColorTerminal {
 
 // The events a console writer should leave: each piece, then "<flush>".
 class ExpectedPieces {
-  public:
+public:
     // With colour off a coloured word is a plain piece.
     explicit ExpectedPieces(bool color_on) : color_on_(color_on) {}
 
@@ -84,7 +84,7 @@ class ExpectedPieces {
     }
     const std::vector<std::string>& events() const { return events_; }
 
-  private:
+private:
     bool color_on_;
     std::vector<std::string> events_;
 };

@@ -18,7 +18,7 @@ using std::chrono::milliseconds;
 // Logs every call with what it was given, including the counts of the tally it
 // saw; fails from the n-th call on when told to.
 class RecordingWriter final : public ReportWriter {
-  public:
+public:
     IoStatus on_list_start() override { return call("list_start"); }
     IoStatus on_test_listed(const TestDescriptor& desc, std::string_view kind) override {
         return call("listed " + std::string(desc.name) + " " + std::string(kind));
@@ -55,7 +55,7 @@ class RecordingWriter final : public ReportWriter {
     const std::vector<std::string>& calls() const { return calls_; }
     void fail_from_call(std::size_t n) { fail_at_ = n; }
 
-  private:
+private:
     static std::string counts(const RunTally& tally) {
         return std::to_string(tally.total) + "/" + std::to_string(tally.passed) + "/" +
                std::to_string(tally.failed) + "/" + std::to_string(tally.ignored) + "/" +

@@ -56,7 +56,8 @@ TEST(OutputCapture, ConcurrentThreadsNeverMix) {
             }
         });
     }
-    for (auto& w : workers) w.join();
+    for (auto& w : workers)
+        w.join();
     for (int t = 0; t < threads; ++t) {
         std::string expected;
         for (int i = 0; i < lines; ++i) {

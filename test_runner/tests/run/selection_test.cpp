@@ -18,7 +18,8 @@ const TestDescriptor TESTS[] = {
 
 std::vector<std::string> names_of(const std::vector<TestDescriptor>& tests) {
     std::vector<std::string> names;
-    for (const auto& t : tests) names.emplace_back(std::string(t.name) + (t.ignore ? "(i)" : ""));
+    for (const auto& t : tests)
+        names.emplace_back(std::string(t.name) + (t.ignore ? "(i)" : ""));
     return names;
 }
 
@@ -36,11 +37,14 @@ TEST(SelectTests, AppliesFiltersSkipsAndIgnoredOptions) {
         {"exact misses part", {.filters = {"alpha"}, .exact = true}, {}},
         {"exact whole name", {.filters = {"beta::one"}, .exact = true}, {"beta::one"}},
         {"skip", {.skip = {"alpha"}}, {"beta::one", "beta::three(i)"}},
-        {"exact skip", {.exact = true, .skip = {"alpha"}},
+        {"exact skip",
+         {.exact = true, .skip = {"alpha"}},
          {"alpha::one", "alpha::two(i)", "beta::one", "beta::three(i)"}},
-        {"exclude should panic", {.exclude_should_panic = true},
+        {"exclude should panic",
+         {.exclude_should_panic = true},
          {"alpha::one", "alpha::two(i)", "beta::three(i)"}},
-        {"include ignored", {.run_ignored = RunIgnored::yes},
+        {"include ignored",
+         {.run_ignored = RunIgnored::yes},
          {"alpha::one", "alpha::two", "beta::one", "beta::three"}},
         {"only ignored", {.run_ignored = RunIgnored::only}, {"alpha::two", "beta::three"}},
         {"filter and skip", {.filters = {"beta"}, .skip = {"three"}}, {"beta::one"}},
@@ -52,9 +56,11 @@ TEST(SelectTests, AppliesFiltersSkipsAndIgnoredOptions) {
 
 std::vector<TestDescriptor> many(int n, std::vector<std::string>& storage) {
     storage.clear();
-    for (int i = 0; i < n; ++i) storage.push_back("test_" + std::to_string(i));
+    for (int i = 0; i < n; ++i)
+        storage.push_back("test_" + std::to_string(i));
     std::vector<TestDescriptor> tests;
-    for (const auto& name : storage) tests.push_back({.name = name});
+    for (const auto& name : storage)
+        tests.push_back({.name = name});
     return tests;
 }
 

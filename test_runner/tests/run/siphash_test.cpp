@@ -11,7 +11,8 @@ namespace {
 
 std::string bytes_upto(int n) {
     std::string s;
-    for (int i = 0; i < n; ++i) s += static_cast<char>(i);
+    for (int i = 0; i < n; ++i)
+        s += static_cast<char>(i);
     return s;
 }
 

@@ -49,15 +49,21 @@ TestDescriptor described(std::string_view name, void (*fn)(),
             .test_fn = fn};
 }
 
-void passes() { std::cout << "hello\n"; }
+void passes() {
+    std::cout << "hello\n";
+}
 std::source_location fail_place;
 void fails_with_message() {
     std::cout << "before\n";
     fail_place = std::source_location::current();
     test_runner::fail("it broke", fail_place);
 }
-void throws_std() { throw std::runtime_error("runtime trouble"); }
-void throws_int() { throw 5; }
+void throws_std() {
+    throw std::runtime_error("runtime trouble");
+}
+void throws_int() {
+    throw 5;
+}
 
 TEST_F(RunTestBody, ResultsAndCapturedOutput) {
     struct Case {
@@ -101,7 +107,8 @@ TEST_F(RunTestBody, ShouldPanicTurnsResultsAround) {
     };
     const std::vector<Case> cases = {
         {ShouldPanic::yes(), fails_with_message, TestResult::ok()},
-        {ShouldPanic::yes(), passes, TestResult::failed_with_message("test did not fail as expected")},
+        {ShouldPanic::yes(), passes,
+         TestResult::failed_with_message("test did not fail as expected")},
         {ShouldPanic::with_message("broke"), fails_with_message, TestResult::ok()},
         {ShouldPanic::with_message("other"), fails_with_message,
          TestResult::failed_with_message("failure message did not contain the expected text\n"

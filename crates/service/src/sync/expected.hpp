@@ -20,7 +20,7 @@ namespace service::sync::github_ingest {
 // Thrown by Expected::value() when the result holds an error; carries that error.
 template <class E>
 class BadExpectedAccess : public std::exception {
-  public:
+public:
     explicit BadExpectedAccess(E error) : error_(std::move(error)) {}
 
     const char* what() const noexcept override { return "bad access to Expected without value"; }
@@ -28,14 +28,14 @@ class BadExpectedAccess : public std::exception {
     E& error() & noexcept { return error_; }
     E&& error() && noexcept { return std::move(error_); }
 
-  private:
+private:
     E error_;
 };
 
 // An error on its way into an Expected.
 template <class E>
 class Unexpected {
-  public:
+public:
     // The constraints keep Unexpected itself out, so copying and moving are not hidden.
     // NOLINTBEGIN(bugprone-forwarding-reference-overload)
     template <class Err = E>
@@ -54,7 +54,7 @@ class Unexpected {
         return x.error() == y.error();
     }
 
-  private:
+private:
     E error_;
 };
 
@@ -80,7 +80,7 @@ class [[nodiscard]] Expected {
     static_assert(!std::is_reference_v<T> && !std::is_reference_v<E>);
     static_assert(!detail::is_unexpected<std::remove_cv_t<T>>::value);
 
-  public:
+public:
     using value_type = T;
     using error_type = E;
 
@@ -178,7 +178,7 @@ class [[nodiscard]] Expected {
         return !x.has_value() && x.error() == y.error();
     }
 
-  private:
+private:
     void check_value() const {
         if (!has_value())
             throw BadExpectedAccess<E>(*std::get_if<1>(&storage_));
@@ -193,7 +193,7 @@ template <class E>
 class [[nodiscard]] Expected<void, E> {
     static_assert(!std::is_reference_v<E>);
 
-  public:
+public:
     using value_type = void;
     using error_type = E;
 
@@ -246,7 +246,7 @@ class [[nodiscard]] Expected<void, E> {
         return !x.has_value() && x.error() == y.error();
     }
 
-  private:
+private:
     std::optional<E> error_;
 };
 

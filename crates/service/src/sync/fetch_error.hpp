@@ -7,7 +7,7 @@
 namespace service::sync::github_ingest {
 
 class FetchError {
-  public:
+public:
     enum class Kind { Unauthorized, NotFound, Transport };
 
     static FetchError unauthorized() { return FetchError(Kind::Unauthorized, {}); }
@@ -22,7 +22,7 @@ class FetchError {
 
     friend bool operator==(const FetchError&, const FetchError&) = default;
 
-  private:
+private:
     FetchError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
 
     Kind kind_;

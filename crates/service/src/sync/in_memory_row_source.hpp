@@ -40,7 +40,7 @@ struct LocatorKeyEqual {
 // Serves the rows registered under a locator; the other slots keep the interface's
 // defaults. Never fails other than with NotFound.
 class InMemoryRowSource final : public RowSource {
-  public:
+public:
     InMemoryRowSource() = default;
 
     // Registers the rows under (first, second), replacing any list registered there before,

@@ -32,7 +32,7 @@ struct SourceLocator {
 //   second_action    an action on (first, second, name, items); default: plain success
 //   lookup_text      one text for (first, second); default: empty
 class RowSource {
-  public:
+public:
     RowSource() = default;
     virtual ~RowSource() = default;
 
@@ -56,7 +56,7 @@ class RowSource {
     virtual Expected<std::string, FetchError> lookup_text(std::string_view first,
                                                           std::string_view second) const;
 
-  protected:
+protected:
     // Copying and moving only through a concrete source, never by slicing through the base.
     RowSource(const RowSource&) = default;
     RowSource(RowSource&&) = default;

@@ -118,7 +118,7 @@ struct CaseName {
 
 // A row source that serves one fixed result and notes every fetch it receives.
 class ScriptedRowSource final : public gi::RowSource {
-  public:
+public:
     explicit ScriptedRowSource(gi::Expected<std::vector<gi::SourceRow>, gi::FetchError> result)
         : result_(std::move(result)) {}
 
@@ -130,7 +130,7 @@ class ScriptedRowSource final : public gi::RowSource {
 
     mutable std::vector<std::pair<std::string, std::string>> fetches;
 
-  private:
+private:
     gi::Expected<std::vector<gi::SourceRow>, gi::FetchError> result_;
 };
 

@@ -16,7 +16,7 @@ namespace gi = service::sync::github_ingest;
 // Supplies only the one slot without a default, and fails it, so that every default below is
 // seen to succeed on its own.
 class FetchOnlySource final : public gi::RowSource {
-  public:
+public:
     gi::Expected<std::vector<gi::SourceRow>, gi::FetchError> fetch_rows(
         std::string_view, std::string_view) const override {
         return gi::unexpected(gi::FetchError::unauthorized());
