@@ -31,7 +31,7 @@ struct source_location {
     constexpr const char* file_name() const noexcept { return file_; }
     constexpr const char* function_name() const noexcept { return function_; }
 
-  private:
+private:
     std::uint_least32_t line_ = 0;
     std::uint_least32_t column_ = 0;
     const char* file_ = "";
