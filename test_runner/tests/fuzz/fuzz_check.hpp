@@ -29,8 +29,9 @@ inline std::string visible(std::string_view bytes) {
 
 [[noreturn]] inline void check_failed(const char* condition, const std::string& detail,
                                       const char* file, int line) {
-    std::fprintf(stderr, "\n%s:%d: invariant failed: %s\n%s\n", file, line, condition,
-                 detail.c_str());
+    // Nothing is left to do when stderr is gone; the abort still reports.
+    static_cast<void>(std::fprintf(stderr, "\n%s:%d: invariant failed: %s\n%s\n", file, line,
+                                   condition, detail.c_str()));
     std::abort();
 }
 
