@@ -221,9 +221,54 @@ std::variant<CommandLineOutcome, TestFailure> parse(const FuzzCase& input) {
     }
 }
 
+// The shapes of the rejection messages: a fixed text, or a fixed start and
+// end around what the user typed.
+bool is_known_rejection(std::string_view message) {
+    struct Shape {
+        std::string_view start;
+        std::string_view end;
+    };
+    static constexpr std::array<Shape, 13> SHAPES = {{
+        {"Unrecognized option: '", "'"},
+        {"Argument to option '", "' missing"},
+        {"Option '", "' does not take an argument"},
+        {"Option '", "' given more than once"},
+        {"the option `Z` is only accepted on the experimental channel", ""},
+        {"Unrecognized option to `Z`", ""},
+        {"The \"", " is only accepted on the experimental channel with -Z unstable-options"},
+        {"argument for --shuffle-seed must be a number (error: ", ")"},
+        {"the options --include-ignored and --ignored are mutually exclusive", ""},
+        {"argument for --test-threads must not be 0", ""},
+        {"argument for --test-threads must be a number > 0 (error: ", ")"},
+        {"argument for --color must be auto, always, or never (was ", ")"},
+        {"argument for --format must be pretty, terse, json or junit (was ", ")"},
+    }};
+    for (const Shape& shape : SHAPES) {
+        if (message.size() >= shape.start.size() + shape.end.size() &&
+            message.starts_with(shape.start) && message.ends_with(shape.end) &&
+            (!shape.end.empty() || message == shape.start))
+            return true;
+    }
+    return false;
+}
+
+// -h or --help asked for: "--help", or a group of short options that holds an
+// 'h'. (Whether a "--" before it ended the options depends on what the options
+// before that take as values, so it is not looked at.)
+bool may_ask_for_help(const FuzzCase& input) {
+    for (std::size_t i = 1; i < input.args.size(); ++i) {
+        const std::string& arg = input.args[i];
+        if (arg == "--help" || (arg.size() > 1 && arg[0] == '-' && arg[1] != '-' &&
+                                arg.find('h') != std::string::npos))
+            return true;
+    }
+    return false;
+}
+
 void check_help(const FuzzCase& input, const HelpRequest& help, const std::string& context) {
     const std::string program = input.args.empty() ? "..." : input.args.front();
     const std::string usage = "Usage: " + program + " [OPTIONS] [FILTERS...]\n";
+    FUZZ_CHECK(may_ask_for_help(input), context + "\nhelp that nobody asked for");
     FUZZ_CHECK(help.text.starts_with(usage), context + "\nhelp: " + fuzz::visible(help.text));
     // The screen depends on the program path alone.
     const std::vector<std::string> plain_args = {program, "--help"};
@@ -285,7 +330,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* help = std::get_if<HelpRequest>(&outcome)) {
         check_help(input, *help, context);
     } else if (const auto* rejection = std::get_if<CommandLineRejection>(&outcome)) {
-        FUZZ_CHECK(!rejection->message.empty(), context + "\nempty rejection message");
+        FUZZ_CHECK(is_known_rejection(rejection->message),
+                   context + "\nrejection " + fuzz::visible(rejection->message));
     } else {
         check_run_options(input, std::get<RunOptions>(outcome), context);
     }
