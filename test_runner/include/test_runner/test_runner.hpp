@@ -20,6 +20,11 @@ namespace test_runner {
 // Parses the command line, then lists or runs the tests; returns the exit
 // status (0, or 101 for a failed test, a rejected command line or an I/O error
 // while reporting). main returns what it returns.
+//
+// When a run ends while tests are still running (--fail-fast, or a report that
+// cannot be written), the process ends inside this call with that status: the
+// tests' threads are not waited for, and static objects that they may still use
+// are not destroyed.
 int test_main_static(int argc, char** argv, std::span<const TestDescriptor> tests);
 
 // Runs action on the test's own thread when the thread ends, after the test's

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,13 +97,26 @@ int run_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
     }
     if (seed)
         shuffle_tests(selected, *seed);
-    if (auto status = run_tests(selected, settings, reporter); !status) {
-        return io_error_exit(status.error());
+    bool left_running = false;
+    const IoStatus ran = run_tests(selected, settings, reporter, &left_running);
+    int status = EXIT_FAILED;
+    if (!ran) {
+        status = io_error_exit(ran.error());
+    } else if (const auto verdict =
+                   reporter.run_finish(std::chrono::steady_clock::now() - started);
+               !verdict) {
+        status = io_error_exit(verdict.error());
+    } else {
+        status = *verdict ? EXIT_OK : EXIT_FAILED;
     }
-    const auto verdict = reporter.run_finish(std::chrono::steady_clock::now() - started);
-    if (!verdict)
-        return io_error_exit(verdict.error());
-    return *verdict ? EXIT_OK : EXIT_FAILED;
+    if (left_running) {
+        // Tests still running use the program's static objects (their names,
+        // their data): end here rather than return and have them destroyed
+        // under those tests.
+        flush_thread_output();
+        std::_Exit(status);
+    }
+    return status;
 }
 
 int main_stage(const std::vector<std::string>& args, std::span<const TestDescriptor> tests,

@@ -36,8 +36,12 @@ public:
               std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.workers, 1))) {}
 
     IoStatus run(const std::vector<TestDescriptor>& tests) {
-        return settings_.workers <= 1 ? run_serial(tests) : run_parallel(tests);
+        IoStatus status = settings_.workers <= 1 ? run_serial(tests) : run_parallel(tests);
+        detach_running();
+        return status;
     }
+
+    bool left_running() const { return left_running_; }
 
 private:
     IoStatus run_serial(const std::vector<TestDescriptor>& tests) {
@@ -77,7 +81,7 @@ private:
             --running;
             // Tests still running are neither waited for nor reported.
             if (failed && settings_.fail_fast)
-                return detach_running();
+                return {};
         }
         return {};
     }
@@ -149,27 +153,33 @@ private:
         return reporter_.test_result(std::move(done.test));
     }
 
-    IoStatus detach_running() {
+    // Tests still running when the run ends early (--fail-fast, a failed write)
+    // are let go.
+    void detach_running() {
         for (Running& r : running_) {
-            if (r.active && r.on_thread)
+            if (r.active && r.on_thread) {
                 pthread_detach(r.thread);
+                left_running_ = true;
+            }
             r.active = false;
         }
-        return {};
     }
 
     const RunSettings& settings_;
     RunReporter& reporter_;
     std::shared_ptr<CompletionQueue> queue_;
     std::vector<Running> running_;
+    bool left_running_ = false;
 };
 
 }  // namespace
 
 IoStatus run_tests(const std::vector<TestDescriptor>& tests, const RunSettings& settings,
-                   RunReporter& reporter) {
+                   RunReporter& reporter, bool* left_running) {
     Runner runner(settings, reporter, tests.size());
-    return runner.run(tests);
+    IoStatus status = runner.run(tests);
+    *left_running = runner.left_running();
+    return status;
 }
 
 }  // namespace test_runner

@@ -23,8 +23,11 @@ struct RunSettings {
 
 // Runs the tests in the given order. Returns the first I/O error of the report.
 // A thread refused for another reason than a lack of resources stops the runner
-// with a failure of the main thread.
+// with a failure of the main thread. When the run ends early (--fail-fast in
+// parallel mode, or a failed write) with tests still running, their threads are
+// detached and *left_running is set: the process must then end without
+// destroying its static objects, which those tests may still use.
 IoStatus run_tests(const std::vector<TestDescriptor>& tests, const RunSettings& settings,
-                   RunReporter& reporter);
+                   RunReporter& reporter, bool* left_running);
 
 }  // namespace test_runner

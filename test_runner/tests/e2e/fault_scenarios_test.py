@@ -76,7 +76,10 @@ def big_output(program):
         fail("the report does not hold the whole output once")
     bound = OUTPUT_BOUND_FACTOR * mib * MIB + 64 * MIB
     print(f"{mib} MiB of output: peak memory {peak / MIB:.0f} MiB, bound {bound / MIB:.0f} MiB")
-    if peak > bound:
+    if os.environ.get("PROJECT_SANITIZE"):
+        # Sanitizers keep shadow memory and quarantines of their own.
+        print("sanitized build: the bound is not checked")
+    elif peak > bound:
         fail("peak memory over the bound")
 
 
