@@ -1,7 +1,8 @@
-// Fuzzes the JSON report: json_escape of any bytes holds no raw control byte
-// and decodes back to the text as the lossy UTF-8 decoding reads it; every
-// JsonWriter line about a test with fuzzed texts is one well-formed line, in
-// one write, with the members the format prescribes.
+// Fuzzes the JSON report: the lossy UTF-8 decoding agrees with an oracle;
+// json_escape of any bytes holds no raw control byte and decodes back to the
+// text as the lossy decoding reads it; every JsonWriter line about a test with
+// fuzzed texts is one well-formed line, in one write, with the members the
+// format prescribes.
 //
 // Input: a flags byte (bits 0-2 the result kind modulo 5, bit 3 show output,
 // bit 4 an execution time follows in the next 8 bytes, little-endian
@@ -23,6 +24,7 @@
 #include "json_line_reader.hpp"
 #include "report/escape.hpp"
 #include "report/json_writer.hpp"
+#include "utf8_oracle.hpp"
 
 namespace test_runner {
 namespace {
@@ -66,7 +68,17 @@ FuzzCase decode(std::string_view data) {
     return input;
 }
 
+// The decoding that both reports use, against the oracle.
+void check_decoding(std::string_view text) {
+    FUZZ_CHECK(is_valid_utf8(text) == fuzz::valid_utf8(text), "validity of " + fuzz::visible(text));
+    const std::string decoded = decode_utf8_lossy(text);
+    FUZZ_CHECK(decoded == fuzz::lossy_utf8(text), fuzz::visible(text) + " decodes to " +
+                                                      fuzz::visible(decoded) + ", expected " +
+                                                      fuzz::visible(fuzz::lossy_utf8(text)));
+}
+
 void check_escape(std::string_view text) {
+    check_decoding(text);
     const std::string escaped = json_escape(text);
     for (const char c : escaped) {
         const auto byte = static_cast<unsigned char>(c);
