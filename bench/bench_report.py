@@ -1,0 +1,262 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of bench/ and prints one table: each figure, its target, and the
+ratio of the figure to the target (a ratio of at most 1.00 meets the target).
+
+  bench_report.py BUILD_DIR [--quick] [--json FILE]
+
+Whole-process timings come from hyperfine (output through a pipe). hyperfine runs all
+runs of one command before the next, so each comparison is measured in several rounds of
+one hyperfine call each, with the command order reversed every round; the times of all
+rounds are pooled and the medians compared. Peak memory (max RSS) comes from GNU time
+(wait4 on the child), alternating the programs compared.
+"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+MIB = 1024 * 1024
+GIB = 1024 * MIB
+INGEST_SIZES = [1_000, 10_000, 100_000, 1_000_000]
+INGEST_OPERATIONS = ['map_rows', 'compute_changes', 'run_ingest']
+
+
+def note(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def load_average():
+    with open('/proc/loadavg', encoding='ascii') as f:
+        return ' '.join(f.read().split()[:3])
+
+
+# --- measuring ---------------------------------------------------------------------------
+
+def hyperfine_rounds(commands, rounds, runs, warmup):
+    """Pooled wall times (seconds) per command name over alternating rounds."""
+    times = {name: [] for name, _ in commands}
+    with tempfile.TemporaryDirectory() as tmp:
+        export = Path(tmp) / 'round.json'
+        for round_index in range(rounds):
+            ordered = commands if round_index % 2 == 0 else list(reversed(commands))
+            args = ['hyperfine', '-N', '--style', 'none', '--output', 'pipe',
+                    '--warmup', str(warmup), '--runs', str(runs), '--export-json', str(export)]
+            for name, command in ordered:
+                args += ['-n', name, command]
+            subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+            for result in json.loads(export.read_text())['results']:
+                times[result['command']] += result['times']
+    return times
+
+
+def max_rss(argv):
+    """Peak resident set of one run of argv, in bytes, with its output read through a pipe.
+
+    GNU time reports the child's own peak: taken from wait4 in a process as small as time
+    itself, since a child's peak counts what its parent was before the exec (ru_maxrss
+    straight from this Python process would read Python's size for small programs).
+    """
+    with tempfile.NamedTemporaryFile('r') as report:
+        run = subprocess.run(['/usr/bin/time', '-f', '%M', '-o', report.name] + argv,
+                             stdout=subprocess.PIPE, check=True)
+        kib = int(report.read().split()[-1])
+    return kib * 1024, run.stdout
+
+
+def alternating_rss(programs, runs):
+    """Median peak RSS per name, alternating the programs run by run."""
+    peaks = {name: [] for name, _ in programs}
+    outputs = {}
+    for _ in range(runs):
+        for name, argv in programs:
+            peak, output = max_rss(argv)
+            peaks[name].append(peak)
+            outputs[name] = output
+    return {name: statistics.median(values) for name, values in peaks.items()}, outputs
+
+
+def ingest_benchmarks(program, repetitions):
+    """Median real time (seconds) per (operation, rows) from Google Benchmark's JSON."""
+    with tempfile.TemporaryDirectory() as tmp:
+        out = Path(tmp) / 'ingest.json'
+        subprocess.run([program, f'--benchmark_out={out}', '--benchmark_out_format=json',
+                        f'--benchmark_repetitions={repetitions}'],
+                       check=True, stdout=subprocess.DEVNULL)
+        data = json.loads(out.read_text())
+    medians = {}
+    for entry in data['benchmarks']:
+        if entry.get('aggregate_name') != 'median':
+            continue
+        operation, rows = entry['run_name'].split('/')[:2]
+        scale = {'ns': 1e-9, 'us': 1e-6, 'ms': 1e-3, 's': 1.0}[entry['time_unit']]
+        medians[(operation, int(rows))] = entry['real_time'] * scale
+    return medians
+
+
+# --- the table ---------------------------------------------------------------------------
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, measure, figure, target='', ratio=None):
+        verdict = '' if ratio is None else ('met' if ratio <= 1.0 else 'MISSED')
+        ratio_text = '' if ratio is None else f'{ratio:.2f}'
+        self.rows.append((measure, figure, target, ratio_text, verdict))
+
+    def section(self, title):
+        self.rows.append((title,))
+
+    def text(self):
+        header = ('measure', 'figure', 'target', 'ratio', '')
+        full = [r for r in self.rows if len(r) == 5]
+        widths = [max(len(r[i]) for r in full + [header]) for i in range(5)]
+        line = lambda r: '  '.join(c.ljust(w) if i < 2 else c.ljust(w) for i, (c, w) in
+                                   enumerate(zip(r, widths))).rstrip()
+        out = [line(header), line(tuple('-' * w for w in widths))]
+        for r in self.rows:
+            out.append(f'[{r[0]}]' if len(r) == 1 else line(r))
+        return '\n'.join(out)
+
+
+def seconds_text(value):
+    if value >= 1:
+        return f'{value:.3f} s'
+    if value >= 1e-3:
+        return f'{value * 1e3:.1f} ms'
+    return f'{value * 1e6:.0f} us'
+
+
+def rate_text(per_second):
+    return f'{per_second / 1e6:.2f} M rows/s' if per_second >= 1e6 else \
+        f'{per_second / 1e3:.0f} k rows/s'
+
+
+def size_text(rows):
+    return f'{rows // 1_000_000}M' if rows >= 1_000_000 else f'{rows // 1000}k'
+
+
+def ingest_section(table, build, quick, figures):
+    program = str(build / 'bench' / 'ingest_bench')
+    note('ingest: Google Benchmark, 1k to 1M rows')
+    medians = ingest_benchmarks(program, 3 if quick else 5)
+    figures['ingest_seconds'] = {f'{op}/{rows}': t for (op, rows), t in medians.items()}
+    table.section('ingest (median of repetitions; rows per second of the table)')
+    for operation in INGEST_OPERATIONS:
+        for rows in INGEST_SIZES:
+            seconds = medians[(operation, rows)]
+            measure = f'{operation}, {size_text(rows)} rows'
+            figure = f'{seconds_text(seconds)} = {rate_text(rows / seconds)}'
+            if operation == 'run_ingest' and rows == 1_000_000:
+                table.add(measure + ' (end to end)', figure, '<= 1 s', seconds / 1.0)
+            else:
+                table.add(measure, figure)
+    table.section('ingest growth per 10x rows')
+    for operation in INGEST_OPERATIONS:
+        for small, large in zip(INGEST_SIZES, INGEST_SIZES[1:]):
+            growth = medians[(operation, large)] / medians[(operation, small)]
+            table.add(f'{operation}, {size_text(small)} -> {size_text(large)}',
+                      f'{growth:.1f}x', '<= 11x', growth / 11)
+
+    note('ingest: peak memory of the 1M-row run, in child processes')
+    memory_program = str(build / 'bench' / 'ingest_peak_memory')
+    register, ingest, run_peaks = [], [], []
+    for _ in range(1 if quick else 3):
+        peak, _ = max_rss([memory_program, '1000000', 'register'])
+        register.append(peak)
+        peak, output = max_rss([memory_program, '1000000', 'ingest'])
+        facts = json.loads(output)
+        ingest.append(peak)
+        run_peaks.append(peak - facts['resident_before_run'])
+    footprint = facts['footprint_bytes']
+    run_peak = statistics.median(run_peaks)
+    figures['ingest_memory'] = {'footprint': footprint, 'peak_register': register,
+                                'peak_ingest': ingest, 'run_peaks': run_peaks, 'facts': facts}
+    table.add('registered 1M rows: footprint', f'{footprint / MIB:.0f} MiB')
+    table.add('process: peak without a run / size before the run',
+              f'{statistics.median(register) / MIB:.0f} / '
+              f'{facts["resident_before_run"] / MIB:.0f} MiB')
+    table.add('process: peak with one run', f'{statistics.median(ingest) / MIB:.0f} MiB')
+    table.add("the run's own peak (peak less size before)",
+              f'{run_peak / MIB:.0f} MiB = {run_peak / footprint:.2f}x footprint',
+              '<= 2x footprint', run_peak / footprint / 2)
+
+
+def runner_section(table, build, quick, figures):
+    bench = build / 'bench'
+    ours10k = str(bench / 'runner_trivial_10000')
+    ours100k = str(bench / 'runner_trivial_100000')
+    floor = str(bench / 'thread_floor_10000')
+    gtest10k = str(bench / 'gtest_trivial_10000')
+    rounds = 2 if quick else 6
+
+    table.section('runner: whole processes, output through a pipe (median wall time)')
+    note('runner: 10,000 trivial tests, ours against the floor and GoogleTest')
+    t = hyperfine_rounds([('ours', ours10k), ('floor', floor), ('gtest', gtest10k)],
+                         rounds, 3 if quick else 5, 1)
+    m = {k: statistics.median(v) for k, v in t.items()}
+    figures['trivial_10k'] = t
+    table.add('10,000 trivial tests: ours', seconds_text(m['ours']))
+    table.add('10,000 trivial tests: floor', seconds_text(m['floor']))
+    table.add('10,000 trivial tests: GoogleTest', seconds_text(m['gtest']))
+    table.add('ours / floor', f'{m["ours"] / m["floor"]:.2f}x', '<= 1.15x',
+              m['ours'] / m['floor'] / 1.15)
+
+    note('runner: peak memory of the 10,000-test run')
+    peaks, _ = alternating_rss([('ours', [ours10k]), ('gtest', [gtest10k])], 3 if quick else 5)
+    figures['trivial_10k_rss'] = peaks
+    table.add('10,000 trivial tests: max RSS, ours / GoogleTest',
+              f'{peaks["ours"] / MIB:.1f} / {peaks["gtest"] / MIB:.1f} MiB', '<= GoogleTest',
+              peaks['ours'] / peaks['gtest'])
+
+    note('runner: 1,000 CPU-bound tests')
+    t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
+                          ('gtest', str(bench / 'gtest_cpu_1000'))],
+                         rounds, 2 if quick else 3, 1)
+    m = {k: statistics.median(v) for k, v in t.items()}
+    figures['cpu_1k'] = t
+    table.add('1,000 CPU-bound tests (2 ms): ours / GoogleTest',
+              f'{seconds_text(m["ours"])} / {seconds_text(m["gtest"])} = '
+              f'{m["ours"] / m["gtest"]:.2f}x', '<= 0.55x', m['ours'] / m['gtest'] / 0.55)
+
+    note('runner: start-up, github_ingest_tests against a 2-test GoogleTest program')
+    t = hyperfine_rounds([('ours', str(build / 'crates/service/tests/github_ingest_tests')),
+                          ('gtest', str(bench / 'gtest_ingest_twin'))],
+                         rounds, 20 if quick else 50, 5)
+    m = {k: statistics.median(v) for k, v in t.items()}
+    figures['startup'] = t
+    table.add('start-up, 2 tests: ours / GoogleTest',
+              f'{seconds_text(m["ours"])} / {seconds_text(m["gtest"])} = '
+              f'{m["ours"] / m["gtest"]:.2f}x', '<= 1.15x', m['ours'] / m['gtest'] / 1.15)
+
+    note('runner: per-test cost at 10,000 and 100,000 tests')
+    t = hyperfine_rounds([('10k', ours10k), ('100k', ours100k)], rounds, 1 if quick else 2, 1)
+    m = {k: statistics.median(v) for k, v in t.items()}
+    figures['scaling'] = t
+    per10k, per100k = m['10k'] / 10_000, m['100k'] / 100_000
+    table.add('per test at 10k / 100k tests',
+              f'{per10k * 1e6:.1f} / {per100k * 1e6:.1f} us = {per100k / per10k:.2f}x',
+              '<= 1.10x', per100k / per10k / 1.10)
+
+
+def main():
+    build = Path(sys.argv[1])
+    quick = '--quick' in sys.argv
+    json_out = sys.argv[sys.argv.index('--json') + 1] if '--json' in sys.argv else None
+    figures = {'load_before': load_average()}
+    table = Table()
+    ingest_section(table, build, quick, figures)
+    runner_section(table, build, quick, figures)
+    figures['load_after'] = load_average()
+    print(table.text())
+    print(f'\nload average before: {figures["load_before"]}; after: {figures["load_after"]} '
+          f'({os.cpu_count()} cores)')
+    if json_out:
+        Path(json_out).write_text(json.dumps(figures, indent=1))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,115 @@
+// The least a runner can do for a suite: each test on a new thread with a 2 MiB stack, at
+// most two alive, its result handed back through a queue, and one write per report line.
+// No options, capture, timing or tally: the floor that our runner is measured against.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <array>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "suite_case.hpp"
+#include "suite_names.hpp"
+
+namespace {
+
+constexpr std::size_t STACK_SIZE = 2 * 1024 * 1024;
+constexpr std::size_t WORKERS = 2;
+
+struct Done {
+    std::size_t slot;
+    bool passed;
+};
+
+class ResultQueue {
+public:
+    void push(Done done) {
+        {
+            const std::lock_guard lock(mutex_);
+            items_.push_back(done);
+        }
+        ready_.notify_one();
+    }
+    Done pop() {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !items_.empty(); });
+        const Done done = items_.front();
+        items_.pop_front();
+        return done;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Done> items_;
+};
+
+struct Task {
+    std::size_t slot;
+    ResultQueue* queue;
+};
+
+void* run_task(void* arg) {
+    const Task task = *static_cast<Task*>(arg);
+    bench::suite_case();
+    task.queue->push({task.slot, true});
+    return nullptr;
+}
+
+void write_line(std::string_view line) {
+    while (!line.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
+        if (n <= 0)
+            return;
+        line.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+int main() {
+    const std::size_t count = bench::SUITE_NAME_COUNT;
+    write_line("\nrunning " + std::to_string(count) + " tests\n");
+
+    ResultQueue queue;
+    std::array<pthread_t, WORKERS> threads{};
+    std::array<Task, WORKERS> tasks{};
+    std::array<std::size_t, WORKERS> test_of{};
+    std::array<bool, WORKERS> busy{};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, STACK_SIZE);
+
+    std::size_t next = 0;
+    std::size_t alive = 0;
+    std::size_t passed = 0;
+    std::string line;
+    while (next < count || alive > 0) {
+        for (std::size_t slot = 0; slot < WORKERS && next < count; ++slot) {
+            if (busy[slot])
+                continue;
+            tasks[slot] = {slot, &queue};
+            test_of[slot] = next++;
+            if (pthread_create(&threads[slot], &attr, run_task, &tasks[slot]) != 0)
+                return 101;
+            busy[slot] = true;
+            ++alive;
+        }
+        const Done done = queue.pop();
+        pthread_join(threads[done.slot], nullptr);
+        busy[done.slot] = false;
+        --alive;
+        passed += done.passed ? 1 : 0;
+        line.assign("test ");
+        line += bench::SUITE_NAMES[test_of[done.slot]].full;
+        line += done.passed ? " ... ok\n" : " ... FAILED\n";
+        write_line(line);
+    }
+    pthread_attr_destroy(&attr);
+    write_line("\ntest result: ok. " + std::to_string(passed) + " passed; 0 failed\n\n");
+    return passed == count ? 0 : 101;
+}
