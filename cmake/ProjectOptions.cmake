@@ -21,7 +21,7 @@ function(project_warnings target)
         -Wformat=2 -Wimplicit-fallthrough -Werror
         # GCC 12 reports impossible overlaps inside libstdc++'s std::string code
         # once it is optimised (GCC bugs 105329, 105651).
-        -Wno-restrict)
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 endfunction()
 
 # One GoogleTest executable made of the given sources, registered with CTest.

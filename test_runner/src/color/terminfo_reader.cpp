@@ -13,10 +13,6 @@
 namespace test_runner {
 namespace {
 
-// The file's markers for a capability that is not there.
-constexpr int ABSENT = -1;
-constexpr int CANCELLED = -2;
-
 // Reads little-endian values from the front of a byte range; every read
 // fails instead of going past the end.
 class ByteCursor {

@@ -146,6 +146,9 @@ std::string cdata_text(std::string_view output) {
     replace_all(text, "]]>", "]]]]><![CDATA[>");
     replace_all(text, "<?", "<]]><![CDATA[?");
     replace_all(text, "\n", "]]>&#xA;<![CDATA[");
+    // A raw carriage return would reach readers as a line feed (XML normalises
+    // line ends): written as a reference, it survives.
+    replace_all(text, "\r", "]]>&#xD;<![CDATA[");
     replace_all(text, "<![CDATA[]]>", "");
     return "<![CDATA[" + text + "]]>";
 }

@@ -18,6 +18,9 @@ void RunReporter::filtered_out(std::uint64_t n) {
 
 IoStatus RunReporter::run_start(std::uint64_t count, std::optional<std::uint64_t> seed) {
     tally_.total = count;
+    // Most tests pass: room for all of them up front spares the copies, and the peak of old
+    // and new block together, that growing the list one result at a time would cost.
+    tally_.successes.reserve(static_cast<std::size_t>(count));
     return writer_.on_run_start(count, seed);
 }
 

@@ -107,7 +107,7 @@ void on_abort_signal(int /*signal*/) {
     // signal is blocked while it runs: raised again, it ends the process as soon
     // as the handler returns, whether it came from abort() or a bare raise().
     report_fatal(place_of_running_test(), "the process was aborted (SIGABRT)");
-    raise(SIGABRT);
+    (void)raise(SIGABRT);
 }
 
 }  // namespace

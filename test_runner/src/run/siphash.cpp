@@ -9,6 +9,23 @@ constexpr std::uint64_t rotl(std::uint64_t x, int b) {
     return (x << b) | (x >> (64 - b));
 }
 
+void sip_round(std::uint64_t& v0, std::uint64_t& v1, std::uint64_t& v2, std::uint64_t& v3) {
+    v0 += v1;
+    v1 = rotl(v1, 13);
+    v1 ^= v0;
+    v0 = rotl(v0, 32);
+    v2 += v3;
+    v3 = rotl(v3, 16);
+    v3 ^= v2;
+    v0 += v3;
+    v3 = rotl(v3, 21);
+    v3 ^= v0;
+    v2 += v1;
+    v1 = rotl(v1, 17);
+    v1 ^= v2;
+    v2 = rotl(v2, 32);
+}
+
 }  // namespace
 
 SipHasher::SipHasher(int compression_rounds, int finalization_rounds, std::uint64_t key0,
@@ -20,28 +37,10 @@ SipHasher::SipHasher(int compression_rounds, int finalization_rounds, std::uint6
       v2_(key0 ^ 0x6c7967656e657261ULL),
       v3_(key1 ^ 0x7465646279746573ULL) {}
 
-#define TEST_RUNNER_SIPROUND(v0, v1, v2, v3) \
-    do {                                     \
-        v0 += v1;                            \
-        v1 = rotl(v1, 13);                   \
-        v1 ^= v0;                            \
-        v0 = rotl(v0, 32);                   \
-        v2 += v3;                            \
-        v3 = rotl(v3, 16);                   \
-        v3 ^= v2;                            \
-        v0 += v3;                            \
-        v3 = rotl(v3, 21);                   \
-        v3 ^= v0;                            \
-        v2 += v1;                            \
-        v1 = rotl(v1, 17);                   \
-        v1 ^= v2;                            \
-        v2 = rotl(v2, 32);                   \
-    } while (false)
-
 void SipHasher::compress(std::uint64_t block) {
     v3_ ^= block;
     for (int i = 0; i < c_rounds_; ++i)
-        TEST_RUNNER_SIPROUND(v0_, v1_, v2_, v3_);
+        sip_round(v0_, v1_, v2_, v3_);
     v0_ ^= block;
 }
 
@@ -72,15 +71,13 @@ std::uint64_t SipHasher::finish() const {
     const std::uint64_t block = tail_ | ((length_ & 0xff) << 56);
     v3 ^= block;
     for (int i = 0; i < c_rounds_; ++i)
-        TEST_RUNNER_SIPROUND(v0, v1, v2, v3);
+        sip_round(v0, v1, v2, v3);
     v0 ^= block;
     v2 ^= 0xff;
     for (int i = 0; i < d_rounds_; ++i)
-        TEST_RUNNER_SIPROUND(v0, v1, v2, v3);
+        sip_round(v0, v1, v2, v3);
     return v0 ^ v1 ^ v2 ^ v3;
 }
-
-#undef TEST_RUNNER_SIPROUND
 
 SipHasher sip13() {
     return SipHasher(1, 3);

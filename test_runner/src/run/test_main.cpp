@@ -102,8 +102,7 @@ int run_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
     int status = EXIT_FAILED;
     if (!ran) {
         status = io_error_exit(ran.error());
-    } else if (const auto verdict =
-                   reporter.run_finish(std::chrono::steady_clock::now() - started);
+    } else if (const auto verdict = reporter.run_finish(std::chrono::steady_clock::now() - started);
                !verdict) {
         status = io_error_exit(verdict.error());
     } else {
@@ -147,7 +146,7 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
 
 int test_main_static(int argc, char** argv, std::span<const TestDescriptor> tests) {
     // A closed pipe must show as a failed write, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
     if (current_thread_name() == "<unnamed>")
         set_current_thread_identity("main", next_thread_id());
     install_capturing_streams();

@@ -8,6 +8,7 @@
 
 #include "report/run_reporter.hpp"
 #include "run/test_body.hpp"
+#include "run/test_thread.hpp"
 
 namespace test_runner {
 
@@ -16,7 +17,7 @@ struct RunSettings {
     std::size_t workers = 1;  // 1: serial mode
     bool run_tests = true;    // off: every test is reported ignored
     bool fail_fast = false;
-    std::size_t stack_size = 2 * 1024 * 1024;
+    std::size_t stack_size = DEFAULT_TEST_STACK_SIZE;
     // How long a test may run in parallel mode before its timeout event.
     std::chrono::steady_clock::duration timeout_notice = std::chrono::seconds(60);
 };

@@ -73,7 +73,7 @@ SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_
 
 void run_job_here(TestJob& job) {
     // The failure text names the test, as it would on a thread of its own.
-    const std::string saved_name = current_thread_name();
+    std::string saved_name(current_thread_name());  // a copy: the name changes below
     const std::uint64_t saved_id = current_thread_id();
     set_current_thread_identity(std::string(job.desc.name), saved_id);
     job.queue->push({job.slot, run_test_body(job.desc, job.settings)});

@@ -13,7 +13,7 @@
 
 namespace test_runner {
 
-inline constexpr std::size_t DEFAULT_TEST_STACK_SIZE = 2 * 1024 * 1024;
+inline constexpr std::size_t DEFAULT_TEST_STACK_SIZE = std::size_t{2} * 1024 * 1024;
 
 // What the thread leaves for the main thread to read after joining it.
 struct ThreadEnd {

@@ -4,10 +4,10 @@
 // lossy UTF-8 decoding of the bytes, with the characters XML 1.0 forbids
 // written as \uXXXX.
 //
-// A parser normalises every carriage return of the document to a line feed
-// (XML 1.0, end-of-line handling). Attribute values carry CR as a character
-// reference, which survives; captured output is CDATA, where a CR is a raw
-// byte, so the system-out text is compared with its CRs read as line feeds.
+// A parser normalises every raw carriage return of the document to a line
+// feed (XML 1.0, end-of-line handling), so the writer carries CR as a character
+// reference both in attribute values and in captured output: every text must
+// come back with its CRs.
 //
 // Input: a flags byte (bit 0 show output), then up to MAX_TESTS tests
 // separated by 0x1E. A test is a byte (bits 0-2 the result kind modulo 5, bits
@@ -111,12 +111,7 @@ std::string xml_text(std::string_view bytes) {
 }
 
 std::string cdata_expected(std::string_view bytes) {
-    std::string text = xml_text(bytes);
-    for (char& c : text) {
-        if (c == '\r')
-            c = '\n';
-    }
-    return text;
+    return xml_text(bytes);
 }
 
 struct CaseNames {
