@@ -2,6 +2,7 @@
 #include "run/test_body.hpp"
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <string>
@@ -113,6 +114,9 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         running_test = nullptr;
         if (!settings.capture)
             flush_thread_output();
+        // C stdio is never captured; what the test printed through it goes out
+        // now, near the test's own report line, rather than at exit.
+        (void)std::fflush(stdout);
     }
     done.result = result_of(desc, raised);
     if (done.result.status == TestStatus::ok && settings.time_options &&
