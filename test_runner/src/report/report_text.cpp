@@ -220,4 +220,11 @@ std::string list_count_line(const ListTally& tally) {
     return line;
 }
 
+void append_listed_line(std::string& out, const TestDescriptor& desc, std::string_view kind) {
+    out += desc.name;
+    out += ": ";
+    out += kind;
+    out += '\n';
+}
+
 }  // namespace test_runner

@@ -60,4 +60,7 @@ IoStatus write_section(ConsoleOutput& out, std::string_view heading,
 // The last line of a listing: "N tests, M benchmarks\n" (singular for 1).
 std::string list_count_line(const ListTally& tally);
 
+// The console listing's line of one entry: "NAME: KIND\n".
+void append_listed_line(std::string& out, const TestDescriptor& desc, std::string_view kind);
+
 }  // namespace test_runner

@@ -21,10 +21,7 @@ IoStatus TerseWriter::on_list_start() {
 
 IoStatus TerseWriter::on_test_listed(const TestDescriptor& desc, std::string_view kind) {
     piece_.clear();
-    piece_ += desc.name;
-    piece_ += ": ";
-    piece_ += kind;
-    piece_ += '\n';
+    append_listed_line(piece_, desc, kind);
     return out_.plain(piece_);
 }
 
