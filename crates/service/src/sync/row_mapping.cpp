@@ -16,33 +16,64 @@
 namespace service::sync::github_ingest {
 namespace {
 
-// Lookups in std::unordered_map<std::string, ...> take a std::string; keeping the names as
-// strings built once avoids building (and, past the small-string size, allocating) a key
-// for every lookup of every row.
-struct ColumnNames {
-    std::string github_profile_url{"github_profile_url"};
-    std::string title{"Title"};
-    std::string discord_username{"discord_username"};
-    std::string discord_user_id{"discord_user_id"};
-    std::string avatar_hash{"avatar_hash"};
-    std::string avatar_gh_sha{"avatar_gh_sha"};
-    std::string shopify_profile_url{"Shopify Profile URL"};
-    std::string purpose{"Purpose"};
-    std::string purpose_color{"Purpose_color"};
-    std::string vision_rx_od{"Vision Rx - OD"};
-    std::string vision_rx_os{"Vision Rx - OS"};
-    std::string product_names{"product_names"};
-    std::string product_shopify_urls{"product_shopify_urls"};
+// The columns that the mapping reads, found in one walk over the row's map: comparing the
+// few names a row has with the thirteen known ones by length and bytes costs less than
+// hashing thirteen names per row for lookups, and touches each node once.
+struct RowColumns {
+    const std::string* github_profile_url = nullptr;
+    const std::string* title = nullptr;
+    const std::string* discord_username = nullptr;
+    const std::string* discord_user_id = nullptr;
+    const std::string* avatar_hash = nullptr;
+    const std::string* avatar_gh_sha = nullptr;
+    const std::string* shopify_profile_url = nullptr;
+    const std::string* purpose = nullptr;
+    const std::string* purpose_color = nullptr;
+    const std::string* vision_rx_od = nullptr;
+    const std::string* vision_rx_os = nullptr;
+    const std::string* product_names = nullptr;
+    const std::string* product_shopify_urls = nullptr;
 };
 
-const ColumnNames& column_names() {
-    static const ColumnNames names;
-    return names;
+using ColumnSlot = const std::string* RowColumns::*;
+
+struct KnownColumn {
+    std::string_view name;
+    ColumnSlot slot;
+};
+
+constexpr KnownColumn KNOWN_COLUMNS[] = {
+    {"github_profile_url", &RowColumns::github_profile_url},
+    {"Title", &RowColumns::title},
+    {"discord_username", &RowColumns::discord_username},
+    {"discord_user_id", &RowColumns::discord_user_id},
+    {"avatar_hash", &RowColumns::avatar_hash},
+    {"avatar_gh_sha", &RowColumns::avatar_gh_sha},
+    {"Shopify Profile URL", &RowColumns::shopify_profile_url},
+    {"Purpose", &RowColumns::purpose},
+    {"Purpose_color", &RowColumns::purpose_color},
+    {"Vision Rx - OD", &RowColumns::vision_rx_od},
+    {"Vision Rx - OS", &RowColumns::vision_rx_os},
+    {"product_names", &RowColumns::product_names},
+    {"product_shopify_urls", &RowColumns::product_shopify_urls},
+};
+
+// The slot of RowColumns that a column name fills, or null for a column the mapping ignores.
+ColumnSlot slot_of(std::string_view name) noexcept {
+    for (const KnownColumn& known : KNOWN_COLUMNS) {
+        if (known.name == name)
+            return known.slot;
+    }
+    return nullptr;
 }
 
-const std::string* find_column(const SourceRow& row, const std::string& name) {
-    const auto it = row.columns.find(name);
-    return it == row.columns.end() ? nullptr : &it->second;
+RowColumns columns_of(const SourceRow& row) noexcept {
+    RowColumns found;
+    for (const auto& [name, value] : row.columns) {
+        if (const auto slot = slot_of(name))
+            found.*slot = &value;
+    }
+    return found;
 }
 
 char ascii_lower(char c) noexcept {
@@ -69,9 +100,10 @@ std::string key_from_profile_url(std::string_view raw) {
     return key;
 }
 
-std::string title_key(const SourceRow& row, const std::string& title_column,
+// The Title rule for a row whose Title column (or none) has been found already.
+std::string title_key(const SourceRow& row, const std::string* title,
                       std::vector<IngestWarning>& warnings) {
-    if (const std::string* title = find_column(row, title_column)) {
+    if (title != nullptr) {
         const std::string_view trimmed = trim_whitespace(*title);
         if (!trimmed.empty())
             return std::string(trimmed);
@@ -95,7 +127,8 @@ std::optional<std::string_view> view_of(const std::string* value) {
 }  // namespace
 
 std::string key_from_title(const SourceRow& row, std::vector<IngestWarning>& warnings) {
-    return title_key(row, column_names().title, warnings);
+    const auto title = row.columns.find("Title");
+    return title_key(row, title == row.columns.end() ? nullptr : &title->second, warnings);
 }
 
 std::vector<std::string> split_list(std::optional<std::string_view> value) {
@@ -120,38 +153,36 @@ std::vector<std::string> split_list(std::optional<std::string_view> value) {
 
 std::pair<std::vector<Recipient>, std::vector<IngestWarning>> map_rows(
     std::span<const SourceRow> rows) {
-    const ColumnNames& names = column_names();
     std::vector<Recipient> recipients;
     std::vector<IngestWarning> warnings;
     recipients.reserve(rows.size());
 
     for (const SourceRow& row : rows) {
+        const RowColumns columns = columns_of(row);
         std::string key;
-        if (const std::string* url = find_column(row, names.github_profile_url)) {
-            key = key_from_profile_url(*url);
-        }
+        if (columns.github_profile_url != nullptr)
+            key = key_from_profile_url(*columns.github_profile_url);
         if (key.empty())
-            key = title_key(row, names.title, warnings);
+            key = title_key(row, columns.title, warnings);
         if (key.empty())
             continue;
 
-        const std::string* purpose_color = find_column(row, names.purpose_color);
         recipients.push_back(Recipient{
             .row_id = row.id,
-            .discord_username = copy_if_present(find_column(row, names.discord_username)),
-            .discord_user_id = copy_if_present(find_column(row, names.discord_user_id)),
-            .avatar_hash = copy_if_present(find_column(row, names.avatar_hash)),
-            .avatar_gh_sha = copy_if_present(find_column(row, names.avatar_gh_sha)),
+            .discord_username = copy_if_present(columns.discord_username),
+            .discord_user_id = copy_if_present(columns.discord_user_id),
+            .avatar_hash = copy_if_present(columns.avatar_hash),
+            .avatar_gh_sha = copy_if_present(columns.avatar_gh_sha),
             .key = std::move(key),
-            .shopify_profile_url = copy_if_not_blank(find_column(row, names.shopify_profile_url)),
-            .purpose = copy_if_not_blank(find_column(row, names.purpose)),
-            .purpose_color = std::string(purpose_color ? purpose_color_hex(*purpose_color)
-                                                       : DEFAULT_PURPOSE_COLOR),
-            .vision_rx_od = copy_if_not_blank(find_column(row, names.vision_rx_od)),
-            .vision_rx_os = copy_if_not_blank(find_column(row, names.vision_rx_os)),
-            .product_names = split_list(view_of(find_column(row, names.product_names))),
-            .product_shopify_urls =
-                split_list(view_of(find_column(row, names.product_shopify_urls))),
+            .shopify_profile_url = copy_if_not_blank(columns.shopify_profile_url),
+            .purpose = copy_if_not_blank(columns.purpose),
+            .purpose_color = std::string(columns.purpose_color != nullptr
+                                             ? purpose_color_hex(*columns.purpose_color)
+                                             : DEFAULT_PURPOSE_COLOR),
+            .vision_rx_od = copy_if_not_blank(columns.vision_rx_od),
+            .vision_rx_os = copy_if_not_blank(columns.vision_rx_os),
+            .product_names = split_list(view_of(columns.product_names)),
+            .product_shopify_urls = split_list(view_of(columns.product_shopify_urls)),
         });
     }
     return {std::move(recipients), std::move(warnings)};
