@@ -15,7 +15,7 @@ namespace {
 double seconds_of(Duration time) {
     constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
     const std::int64_t count = time.count();
-    return static_cast<double>(count / NANOS_PER_SECOND) +
+    return static_cast<double>(count / NANOS_PER_SECOND) +  // NOLINT(bugprone-integer-division)
            static_cast<double>(count % NANOS_PER_SECOND) / 1e9;
 }
 

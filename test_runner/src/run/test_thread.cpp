@@ -78,7 +78,7 @@ void run_job_here(TestJob& job) {
     set_current_thread_identity(std::string(job.desc.name), saved_id);
     job.queue->push({job.slot, run_test_body(job.desc, job.settings)});
     job.end->ended_by_failure = run_thread_exit_actions();
-    set_current_thread_identity(saved_name, saved_id);
+    set_current_thread_identity(std::move(saved_name), saved_id);
 }
 
 std::size_t test_stack_size(const Environment& env) {
