@@ -189,7 +189,7 @@ def runner_section(table, build, quick, figures):
     bench = build / 'bench'
     ours10k = str(bench / 'runner_trivial_10000')
     ours100k = str(bench / 'runner_trivial_100000')
-    floor = str(bench / 'thread_floor_10000')
+    floor = str(bench / 'thread_floor_trivial_10000')
     gtest10k = str(bench / 'gtest_trivial_10000')
     rounds = 2 if quick else 6
 
@@ -214,6 +214,7 @@ def runner_section(table, build, quick, figures):
 
     note('runner: 1,000 CPU-bound tests')
     t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
+                          ('floor', str(bench / 'thread_floor_cpu_1000')),
                           ('gtest', str(bench / 'gtest_cpu_1000'))],
                          rounds, 2 if quick else 3, 1)
     m = {k: statistics.median(v) for k, v in t.items()}
@@ -221,6 +222,9 @@ def runner_section(table, build, quick, figures):
     table.add('1,000 CPU-bound tests (2 ms): ours / GoogleTest',
               f'{seconds_text(m["ours"])} / {seconds_text(m["gtest"])} = '
               f'{m["ours"] / m["gtest"]:.2f}x', '<= 0.55x', m['ours'] / m['gtest'] / 0.55)
+    table.add('1,000 CPU-bound tests: floor / GoogleTest',
+              f'{seconds_text(m["floor"])} / {seconds_text(m["gtest"])} = '
+              f'{m["floor"] / m["gtest"]:.2f}x')
 
     note('runner: start-up, github_ingest_tests against a 2-test GoogleTest program')
     t = hyperfine_rounds([('ours', str(build / 'crates/service/tests/github_ingest_tests')),
