@@ -2,7 +2,7 @@
 """Runs every benchmark of bench/ and prints one table: each figure, its target, and the
 ratio of the figure to the target (a ratio of at most 1.00 meets the target).
 
-  bench_report.py BUILD_DIR [--quick] [--json FILE]
+  bench_report.py BUILD_DIR [--quick] [--only ingest|runner] [--json FILE]
 
 Whole-process timings come from hyperfine (output through a pipe). hyperfine runs all
 runs of one command before the next, so each comparison is measured in several rounds of
@@ -250,10 +250,13 @@ def main():
     build = Path(sys.argv[1])
     quick = '--quick' in sys.argv
     json_out = sys.argv[sys.argv.index('--json') + 1] if '--json' in sys.argv else None
+    only = sys.argv[sys.argv.index('--only') + 1] if '--only' in sys.argv else None
     figures = {'load_before': load_average()}
     table = Table()
-    ingest_section(table, build, quick, figures)
-    runner_section(table, build, quick, figures)
+    if only in (None, 'ingest'):
+        ingest_section(table, build, quick, figures)
+    if only in (None, 'runner'):
+        runner_section(table, build, quick, figures)
     figures['load_after'] = load_average()
     print(table.text())
     print(f'\nload average before: {figures["load_before"]}; after: {figures["load_after"]} '
