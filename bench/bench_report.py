@@ -16,6 +16,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 MIB = 1024 * 1024
@@ -26,6 +27,32 @@ INGEST_OPERATIONS = ['map_rows', 'compute_changes', 'run_ingest']
 
 def note(text):
     print(text, file=sys.stderr, flush=True)
+
+
+def busy_share(seconds=1.0):
+    """Share of all cores' time spent outside idle over the next seconds."""
+    def ticks():
+        with open('/proc/stat', encoding='ascii') as f:
+            values = [int(v) for v in f.readline().split()[1:]]
+        return sum(values), values[3] + values[4]  # idle, iowait
+    total0, idle0 = ticks()
+    time.sleep(seconds)
+    total1, idle1 = ticks()
+    return 1 - (idle1 - idle0) / max(total1 - total0, 1)
+
+
+def wait_for_quiet(figures, section, limit=180):
+    """Waits (up to limit seconds) until other processes leave the cores nearly idle, and
+    notes how busy they were when the section started."""
+    waited = 0
+    busy = busy_share()
+    while busy > 0.10 and waited < limit:
+        if waited == 0:
+            note(f'  waiting for a quiet machine ({busy:.0%} busy)')
+        time.sleep(5)
+        waited += 6
+        busy = busy_share()
+    figures.setdefault('busy_at_start', {})[section] = round(busy, 3)
 
 
 def load_average():
@@ -141,6 +168,7 @@ def size_text(rows):
 
 def ingest_section(table, build, quick, figures):
     program = str(build / 'bench' / 'ingest_bench')
+    wait_for_quiet(figures, 'ingest')
     note('ingest: Google Benchmark, 1k to 1M rows')
     medians = ingest_benchmarks(program, 3 if quick else 5)
     figures['ingest_seconds'] = {f'{op}/{rows}': t for (op, rows), t in medians.items()}
@@ -161,6 +189,7 @@ def ingest_section(table, build, quick, figures):
             table.add(f'{operation}, {size_text(small)} -> {size_text(large)}',
                       f'{growth:.1f}x', '<= 11x', growth / 11)
 
+    wait_for_quiet(figures, 'ingest memory')
     note('ingest: peak memory of the 1M-row run, in child processes')
     memory_program = str(build / 'bench' / 'ingest_peak_memory')
     register, ingest, run_peaks = [], [], []
@@ -194,6 +223,7 @@ def runner_section(table, build, quick, figures):
     rounds = 2 if quick else 6
 
     table.section('runner: whole processes, output through a pipe (median wall time)')
+    wait_for_quiet(figures, 'trivial')
     note('runner: 10,000 trivial tests, ours against the floor and GoogleTest')
     t = hyperfine_rounds([('ours', ours10k), ('floor', floor), ('gtest', gtest10k)],
                          rounds, 3 if quick else 5, 1)
@@ -205,6 +235,7 @@ def runner_section(table, build, quick, figures):
     table.add('ours / floor', f'{m["ours"] / m["floor"]:.2f}x', '<= 1.15x',
               m['ours'] / m['floor'] / 1.15)
 
+    wait_for_quiet(figures, 'trivial memory')
     note('runner: peak memory of the 10,000-test run')
     peaks, _ = alternating_rss([('ours', [ours10k]), ('gtest', [gtest10k])], 3 if quick else 5)
     figures['trivial_10k_rss'] = peaks
@@ -212,6 +243,7 @@ def runner_section(table, build, quick, figures):
               f'{peaks["ours"] / MIB:.1f} / {peaks["gtest"] / MIB:.1f} MiB', '<= GoogleTest',
               peaks['ours'] / peaks['gtest'])
 
+    wait_for_quiet(figures, 'cpu')
     note('runner: 1,000 CPU-bound tests')
     t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
                           ('floor', str(bench / 'thread_floor_cpu_1000')),
@@ -226,6 +258,7 @@ def runner_section(table, build, quick, figures):
               f'{seconds_text(m["floor"])} / {seconds_text(m["gtest"])} = '
               f'{m["floor"] / m["gtest"]:.2f}x')
 
+    wait_for_quiet(figures, 'start-up')
     note('runner: start-up, github_ingest_tests against a 2-test GoogleTest program')
     t = hyperfine_rounds([('ours', str(build / 'crates/service/tests/github_ingest_tests')),
                           ('gtest', str(bench / 'gtest_ingest_twin'))],
@@ -236,6 +269,7 @@ def runner_section(table, build, quick, figures):
               f'{seconds_text(m["ours"])} / {seconds_text(m["gtest"])} = '
               f'{m["ours"] / m["gtest"]:.2f}x', '<= 1.15x', m['ours'] / m['gtest'] / 1.15)
 
+    wait_for_quiet(figures, 'scaling')
     note('runner: per-test cost at 10,000 and 100,000 tests')
     t = hyperfine_rounds([('10k', ours10k), ('100k', ours100k)], rounds, 1 if quick else 2, 1)
     m = {k: statistics.median(v) for k, v in t.items()}
@@ -261,6 +295,8 @@ def main():
     print(table.text())
     print(f'\nload average before: {figures["load_before"]}; after: {figures["load_after"]} '
           f'({os.cpu_count()} cores)')
+    print('cores busy when each part started: ' +
+          ', '.join(f'{k} {v:.0%}' for k, v in figures['busy_at_start'].items()))
     if json_out:
         Path(json_out).write_text(json.dumps(figures, indent=1))
 
