@@ -139,18 +139,38 @@ std::string xml_escape_attribute(std::string_view text) {
 
 std::string cdata_text(std::string_view output) {
     std::string text;
-    text.reserve(output.size() + 21);
+    text.reserve(output.size());
     for_each_xml_piece(
         valid_utf8(output), [&](unsigned code) { append_u_escape(text, code); },
         [&](char ch) { text += ch; });
-    replace_all(text, "]]>", "]]]]><![CDATA[>");
-    replace_all(text, "<?", "<]]><![CDATA[?");
-    replace_all(text, "\n", "]]>&#xA;<![CDATA[");
-    // A raw carriage return would reach readers as a line feed (XML normalises
-    // line ends): written as a reference, it survives.
-    replace_all(text, "\r", "]]>&#xD;<![CDATA[");
-    replace_all(text, "<![CDATA[]]>", "");
-    return "<![CDATA[" + text + "]]>";
+
+    // Line ends leave the sections as character references, so that readers
+    // keep them as they were (a raw CR would be read as LF). An empty section
+    // between two line ends is left out; the first and the last are always
+    // written. Cutting the sections by position, rather than deleting every
+    // "<![CDATA[]]>" from the text, keeps output that itself holds "<![CDATA[".
+    std::string out;
+    out.reserve(text.size() + 24);
+    std::size_t start = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t line_end = text.find_first_of("\r\n", start);
+        const bool last = line_end == std::string::npos;
+        const std::string_view section =
+            std::string_view(text).substr(start, last ? std::string::npos : line_end - start);
+        if (first || last || !section.empty()) {
+            std::string piece(section);
+            replace_all(piece, "]]>", "]]]]><![CDATA[>");
+            replace_all(piece, "<?", "<]]><![CDATA[?");
+            out += "<![CDATA[";
+            out += piece;
+            out += "]]>";
+        }
+        if (last)
+            break;
+        out += text[line_end] == '\n' ? "&#xA;" : "&#xD;";
+        start = line_end + 1;
+    }
+    return out;
 }
 
 }  // namespace test_runner

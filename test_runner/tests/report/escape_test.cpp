@@ -104,6 +104,9 @@ TEST(CdataText, SplitsAtLineBreaksAndProtectsMarkup) {
         {"<b>&amp;\"'", "<![CDATA[<b>&amp;\"']]>"},
         {"tab\tcr\r", "<![CDATA[tab\tcr]]>&#xD;<![CDATA[]]>"},
         {"a\r\nb", "<![CDATA[a]]>&#xD;&#xA;<![CDATA[b]]>"},
+        // Output that holds the section opener itself keeps it.
+        {"<![CDATA[\nx", "<![CDATA[<![CDATA[]]>&#xA;<![CDATA[x]]>"},
+        {"a\n<![CDATA[\r", "<![CDATA[a]]>&#xA;<![CDATA[<![CDATA[]]>&#xD;<![CDATA[]]>"},
         {"\x1b[31mred\x1b[0m", "<![CDATA[\\u001b[31mred\\u001b[0m]]>"},
         {std::string("\0", 1), "<![CDATA[\\u0000]]>"},
         {"\x7f", "<![CDATA[\x7f]]>"},
