@@ -83,7 +83,7 @@ std::string format_integer(char conversion, const FieldFormat& format, int value
     if (format.precision && digits.size() < static_cast<std::size_t>(*format.precision))
         digits.insert(0, static_cast<std::size_t>(*format.precision) - digits.size(), '0');
 
-    std::string prefix;
+    std::string_view prefix;
     if (conversion == 'd') {
         if (negative)
             prefix = "-";
@@ -102,7 +102,9 @@ std::string format_integer(char conversion, const FieldFormat& format, int value
     std::size_t length = prefix.size() + digits.size();
     if (format.zero && !format.left && !format.precision && length < width)
         digits.insert(0, width - length, '0');
-    return pad(prefix + digits, format);
+    std::string field(prefix);
+    field += digits;
+    return pad(std::move(field), format);
 }
 
 // printf's %s: the precision cuts, the width pads with spaces.
