@@ -20,22 +20,23 @@ void configure_failure_reports(const Environment& env) {
         note_due.store(false);
 }
 
+FailurePlace place_of(const std::source_location& where) {
+    return {where.file_name(), where.line(), where.column()};
+}
+
+FailurePlace place_of(const TestDescriptor& desc) {
+    return {desc.source_path, desc.start_line, desc.start_col};
+}
+
 std::string failure_text(std::string_view thread_name, std::uint64_t thread_id,
                          const FailurePlace& place, std::string_view message) {
-    std::string text = "\nthread '";
-    text += thread_name;
-    text += "' (";
-    text += std::to_string(thread_id);
-    text += ") panicked at ";
-    text += place.file;
-    text += ':';
-    text += std::to_string(place.line);
-    text += ':';
-    text += std::to_string(place.col);
-    text += ":\n";
-    text += message;
-    text += '\n';
-    return text;
+    struct StringOut {
+        std::string text;
+        void add(std::string_view piece) { text += piece; }
+        void add_number(std::uint64_t value) { text += std::to_string(value); }
+    } out;
+    append_failure_text(out, thread_name, thread_id, place, message);
+    return std::move(out.text);
 }
 
 bool take_backtrace_note() {

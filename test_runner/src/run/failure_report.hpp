@@ -9,10 +9,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "core/environment.hpp"
+#include "test_runner/test_descriptor.hpp"
 
 namespace test_runner {
 
@@ -28,6 +31,33 @@ inline constexpr std::string_view BACKTRACE_NOTE =
 // Reads TEST_RUNNER_BACKTRACE: set to anything but "0" turns backtraces on,
 // which drops the note.
 void configure_failure_reports(const Environment& env);
+
+// Where a failure raised there is reported, and where one without a place of
+// its own (an escaping exception, a fatal signal) is: at the test's name.
+FailurePlace place_of(const std::source_location& where);
+FailurePlace place_of(const TestDescriptor& desc);
+
+// Appends the failure text, without the note, to out, which offers
+// add(std::string_view) and add_number(std::uint64_t). The one shape serves the
+// ordinary path (a string) and the handler of fatal failures (a fixed buffer:
+// it must not allocate).
+template <class Out>
+void append_failure_text(Out& out, std::string_view thread_name, std::uint64_t thread_id,
+                         const FailurePlace& place, std::string_view message) {
+    out.add("\nthread '");
+    out.add(thread_name);
+    out.add("' (");
+    out.add_number(thread_id);
+    out.add(") panicked at ");
+    out.add(place.file);
+    out.add(":");
+    out.add_number(place.line);
+    out.add(":");
+    out.add_number(place.col);
+    out.add(":\n");
+    out.add(message);
+    out.add("\n");
+}
 
 // The failure text, without the note.
 std::string failure_text(std::string_view thread_name, std::uint64_t thread_id,

@@ -58,28 +58,15 @@ void report_fatal(const FailurePlace& place, std::string_view message) {
         (void)write_all(STDOUT_FILENO, *captured);
     }
     FixedText text;
-    text.add("\nthread '");
-    text.add(current_thread_name());
-    text.add("' (");
-    text.add_number(current_thread_id());
-    text.add(") panicked at ");
-    text.add(place.file);
-    text.add(":");
-    text.add_number(place.line);
-    text.add(":");
-    text.add_number(place.col);
-    text.add(":\n");
-    text.add(message);
-    text.add("\n");
+    append_failure_text(text, current_thread_name(), current_thread_id(), place, message);
     if (take_backtrace_note())
         text.add(BACKTRACE_NOTE);
     (void)write_all(STDERR_FILENO, text.view());
 }
 
 FailurePlace place_of_running_test() {
-    if (const TestDescriptor* test = current_test()) {
-        return {test->source_path, test->start_line, test->start_col};
-    }
+    if (const TestDescriptor* test = current_test())
+        return place_of(*test);
     return {"<unknown>", 0, 0};
 }
 
@@ -90,7 +77,7 @@ FailurePlace place_of_running_test() {
         try {
             std::rethrow_exception(current);
         } catch (const TestFailure& failure) {
-            place = {failure.where().file_name(), failure.where().line(), failure.where().column()};
+            place = place_of(failure.where());
             message = failure.message();
         } catch (const std::exception& error) {
             message = std::string("std::terminate called after an exception: ") + error.what();

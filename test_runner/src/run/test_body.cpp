@@ -34,14 +34,6 @@ struct Raised {
     std::string message;
 };
 
-FailurePlace place_of_test(const TestDescriptor& desc) {
-    return {desc.source_path, desc.start_line, desc.start_col};
-}
-
-FailurePlace place_of(const std::source_location& where) {
-    return {where.file_name(), where.line(), where.column()};
-}
-
 // Calls fn and turns whatever it raises into a reported failure. An exception
 // without a place of its own is reported at the test's name.
 template <class Fn>
@@ -104,7 +96,7 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
             capture.emplace(done.output);
         running_test = &desc;
         const auto start = std::chrono::steady_clock::now();
-        raised = call_catching(place_of_test(desc), [&] {
+        raised = call_catching(place_of(desc), [&] {
             if (desc.test_fn == nullptr)
                 fail("the test has no test function");
             desc.test_fn();

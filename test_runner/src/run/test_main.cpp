@@ -160,9 +160,7 @@ int test_main_static(int argc, char** argv, std::span<const TestDescriptor> test
     try {
         return main_stage(args, tests, env);
     } catch (const TestFailure& failure) {
-        report_failure(
-            {failure.where().file_name(), failure.where().line(), failure.where().column()},
-            failure.message());
+        report_failure(place_of(failure.where()), failure.message());
     } catch (const std::exception& error) {
         report_failure({"<runner>", 0, 0}, error.what());
     }

@@ -28,6 +28,12 @@ std::string os_thread_name(std::string_view name) {
     return std::string(name.substr(0, n));
 }
 
+// Runs the test, hands its record over, then runs the thread's exit actions.
+void run_job(TestJob& job) {
+    job.queue->push({job.slot, run_test_body(job.desc, job.settings)});
+    job.end->ended_by_failure = run_thread_exit_actions();
+}
+
 struct ThreadStart {
     std::unique_ptr<TestJob> job;
     std::uint64_t id = 0;
@@ -38,8 +44,7 @@ void* test_thread_main(void* arg) {
     TestJob& job = *start->job;
     set_current_thread_identity(std::string(job.desc.name), start->id);
     pthread_setname_np(pthread_self(), os_thread_name(job.desc.name).c_str());
-    job.queue->push({job.slot, run_test_body(job.desc, job.settings)});
-    job.end->ended_by_failure = run_thread_exit_actions();
+    run_job(job);
     return nullptr;
 }
 
@@ -76,8 +81,7 @@ void run_job_here(TestJob& job) {
     std::string saved_name(current_thread_name());  // a copy: the name changes below
     const std::uint64_t saved_id = current_thread_id();
     set_current_thread_identity(std::string(job.desc.name), saved_id);
-    job.queue->push({job.slot, run_test_body(job.desc, job.settings)});
-    job.end->ended_by_failure = run_thread_exit_actions();
+    run_job(job);
     set_current_thread_identity(std::move(saved_name), saved_id);
 }
 
