@@ -198,26 +198,45 @@ INSTANTIATE_TEST_SUITE_P(
                    with_other_fields(make_recipient("k", "1", "u", "i")), false}),
     ingest_test::CaseName());
 
-// Against a straightforward ordered-map version of the same rules, on lists with many
-// repeated keys, so that every later-record-wins and once-only case occurs many times.
-TEST(ComputeChanges, AgreesWithAnOrderedMapReference) {
+// Lists drawn at random for the comparison with the ordered-map reference below.
+struct RandomListsCase {
+    const char* name;
+    int rounds;
+    int max_list_size;
+    int key_count;       // keys are drawn from this many
+    std::string prefix;  // every key starts with it
+};
+
+class ComputeChangesAgainstReference : public ::testing::TestWithParam<RandomListsCase> {};
+
+// Against a straightforward ordered-map version of the same rules. Many repeated keys make
+// every later-record-wins and once-only case occur often; long common prefixes make the
+// ordering look past the first eight bytes; a few keys end in bytes that sort differently
+// signed and unsigned; the large lists fill an index far beyond its smallest size.
+TEST_P(ComputeChangesAgainstReference, AgreesWithAnOrderedMapVersion) {
+    const RandomListsCase& c = GetParam();
     std::mt19937 random(20240611);
     auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const std::vector<std::string> endings{"",     "",     "",     "",
+                                           "\x7f", "\x80", "\xff", std::string(1, '\0')};
     auto make_list = [&](int size) {
         std::vector<gi::Recipient> list;
         list.reserve(static_cast<std::size_t>(size));
         for (int i = 0; i < size; ++i) {
+            const int key = pick(c.key_count);
             list.push_back(
-                make_recipient("key" + std::to_string(pick(60)), "row" + std::to_string(pick(2)),
+                make_recipient(c.prefix + std::to_string(key) +
+                                   endings[static_cast<std::size_t>(key) % endings.size()],
+                               "row" + std::to_string(pick(2)),
                                pick(3) == 0 ? std::nullopt
                                             : std::optional<std::string>(std::string(
                                                   static_cast<std::size_t>(pick(2)), 'u'))));
         }
         return list;
     };
-    for (int round = 0; round < 50; ++round) {
-        const std::vector<gi::Recipient> existing = make_list(pick(80));
-        const std::vector<gi::Recipient> incoming = make_list(pick(80));
+    for (int round = 0; round < c.rounds; ++round) {
+        const std::vector<gi::Recipient> existing = make_list(pick(c.max_list_size + 1));
+        const std::vector<gi::Recipient> incoming = make_list(pick(c.max_list_size + 1));
 
         std::map<std::string, const gi::Recipient*> old_index;
         std::map<std::string, const gi::Recipient*> new_index;
@@ -248,5 +267,13 @@ TEST(ComputeChanges, AgreesWithAnOrderedMapReference) {
         ASSERT_EQ(changes.removed_keys, removed_keys) << "round " << round;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ComputeChangesAgainstReference,
+    ::testing::Values(RandomListsCase{"short_lists_many_repeats", 50, 80, 60, "key"},
+                      RandomListsCase{"long_common_prefix", 30, 200, 150, "recipient-"},
+                      RandomListsCase{"empty_prefix", 30, 40, 30, ""},
+                      RandomListsCase{"large_lists", 2, 40000, 50000, "login"}),
+    ingest_test::CaseName());
 
 }  // namespace
