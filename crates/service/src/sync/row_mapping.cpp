@@ -2,11 +2,13 @@
 #include "sync/row_mapping.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -16,64 +18,62 @@
 namespace service::sync::github_ingest {
 namespace {
 
-// The columns that the mapping reads, found in one walk over the row's map: comparing the
-// few names a row has with the thirteen known ones by length and bytes costs less than
-// hashing thirteen names per row for lookups, and touches each node once.
+// The columns that the mapping reads, in the order of KNOWN_COLUMNS.
+enum class Column : unsigned char {
+    github_profile_url,
+    title,
+    discord_username,
+    discord_user_id,
+    avatar_hash,
+    avatar_gh_sha,
+    shopify_profile_url,
+    purpose,
+    purpose_color,
+    vision_rx_od,
+    vision_rx_os,
+    product_names,
+    product_shopify_urls,
+};
+
+constexpr std::array<std::string_view, 13> KNOWN_COLUMNS{
+    "github_profile_url",   "Title",          "discord_username",    "discord_user_id",
+    "avatar_hash",          "avatar_gh_sha",  "Shopify Profile URL", "Purpose",
+    "Purpose_color",        "Vision Rx - OD", "Vision Rx - OS",      "product_names",
+    "product_shopify_urls",
+};
+
+// The values of the known columns of one row, null where the row lacks the column. Value
+// is std::string for a row whose texts may be moved out, const std::string otherwise.
+template <class Value>
 struct RowColumns {
-    const std::string* github_profile_url = nullptr;
-    const std::string* title = nullptr;
-    const std::string* discord_username = nullptr;
-    const std::string* discord_user_id = nullptr;
-    const std::string* avatar_hash = nullptr;
-    const std::string* avatar_gh_sha = nullptr;
-    const std::string* shopify_profile_url = nullptr;
-    const std::string* purpose = nullptr;
-    const std::string* purpose_color = nullptr;
-    const std::string* vision_rx_od = nullptr;
-    const std::string* vision_rx_os = nullptr;
-    const std::string* product_names = nullptr;
-    const std::string* product_shopify_urls = nullptr;
-};
+    std::array<Value*, KNOWN_COLUMNS.size()> values{};
 
-using ColumnSlot = const std::string* RowColumns::*;
-
-struct KnownColumn {
-    std::string_view name;
-    ColumnSlot slot;
-};
-
-constexpr KnownColumn KNOWN_COLUMNS[] = {
-    {"github_profile_url", &RowColumns::github_profile_url},
-    {"Title", &RowColumns::title},
-    {"discord_username", &RowColumns::discord_username},
-    {"discord_user_id", &RowColumns::discord_user_id},
-    {"avatar_hash", &RowColumns::avatar_hash},
-    {"avatar_gh_sha", &RowColumns::avatar_gh_sha},
-    {"Shopify Profile URL", &RowColumns::shopify_profile_url},
-    {"Purpose", &RowColumns::purpose},
-    {"Purpose_color", &RowColumns::purpose_color},
-    {"Vision Rx - OD", &RowColumns::vision_rx_od},
-    {"Vision Rx - OS", &RowColumns::vision_rx_os},
-    {"product_names", &RowColumns::product_names},
-    {"product_shopify_urls", &RowColumns::product_shopify_urls},
-};
-
-// The slot of RowColumns that a column name fills, or null for a column the mapping ignores.
-ColumnSlot slot_of(std::string_view name) noexcept {
-    for (const KnownColumn& known : KNOWN_COLUMNS) {
-        if (known.name == name)
-            return known.slot;
+    Value* operator[](Column column) const noexcept {
+        return values[static_cast<std::size_t>(column)];
     }
-    return nullptr;
-}
+};
 
-RowColumns columns_of(const SourceRow& row) noexcept {
-    RowColumns found;
-    for (const auto& [name, value] : row.columns) {
-        if (const auto slot = slot_of(name))
-            found.*slot = &value;
+// Found in one walk over the row's map: comparing the few names a row has with the
+// thirteen known ones by length and bytes costs less than hashing thirteen names per row
+// for lookups, and touches each node once. Row is SourceRow or const SourceRow.
+template <class Row>
+auto columns_of(Row& row) noexcept {
+    using Value = std::conditional_t<std::is_const_v<Row>, const std::string, std::string>;
+    RowColumns<Value> found;
+    for (auto& [name, value] : row.columns) {
+        const auto known = std::find(KNOWN_COLUMNS.begin(), KNOWN_COLUMNS.end(), name);
+        if (known != KNOWN_COLUMNS.end())
+            found.values[static_cast<std::size_t>(known - KNOWN_COLUMNS.begin())] = &value;
     }
     return found;
+}
+
+// A text of a row given up by its caller is moved; one of a borrowed row is copied.
+std::string take(const std::string& value) {
+    return value;
+}
+std::string take(std::string& value) noexcept {
+    return std::move(value);
 }
 
 char ascii_lower(char c) noexcept {
@@ -112,16 +112,56 @@ std::string title_key(const SourceRow& row, const std::string* title,
     return {};
 }
 
-std::optional<std::string> copy_if_present(const std::string* value) {
-    return value ? std::optional<std::string>(*value) : std::nullopt;
+template <class Value>
+std::optional<std::string> take_if_present(Value* value) {
+    return value ? std::optional<std::string>(take(*value)) : std::nullopt;
 }
 
-std::optional<std::string> copy_if_not_blank(const std::string* value) {
-    return (value && !is_blank(*value)) ? std::optional<std::string>(*value) : std::nullopt;
+template <class Value>
+std::optional<std::string> take_if_not_blank(Value* value) {
+    return (value && !is_blank(*value)) ? std::optional<std::string>(take(*value)) : std::nullopt;
 }
 
 std::optional<std::string_view> view_of(const std::string* value) {
     return value ? std::optional<std::string_view>(*value) : std::nullopt;
+}
+
+// Row is SourceRow (texts are moved out) or const SourceRow (texts are copied).
+template <class Row>
+std::pair<std::vector<Recipient>, std::vector<IngestWarning>> map_each(std::span<Row> rows) {
+    std::vector<Recipient> recipients;
+    std::vector<IngestWarning> warnings;
+    recipients.reserve(rows.size());
+
+    for (Row& row : rows) {
+        const auto columns = columns_of(row);
+        std::string key;
+        if (const auto* url = columns[Column::github_profile_url])
+            key = key_from_profile_url(*url);
+        if (key.empty())
+            key = title_key(row, columns[Column::title], warnings);
+        if (key.empty())
+            continue;
+
+        recipients.push_back(Recipient{
+            .row_id = take(row.id),
+            .discord_username = take_if_present(columns[Column::discord_username]),
+            .discord_user_id = take_if_present(columns[Column::discord_user_id]),
+            .avatar_hash = take_if_present(columns[Column::avatar_hash]),
+            .avatar_gh_sha = take_if_present(columns[Column::avatar_gh_sha]),
+            .key = std::move(key),
+            .shopify_profile_url = take_if_not_blank(columns[Column::shopify_profile_url]),
+            .purpose = take_if_not_blank(columns[Column::purpose]),
+            .purpose_color = std::string(columns[Column::purpose_color] != nullptr
+                                             ? purpose_color_hex(*columns[Column::purpose_color])
+                                             : DEFAULT_PURPOSE_COLOR),
+            .vision_rx_od = take_if_not_blank(columns[Column::vision_rx_od]),
+            .vision_rx_os = take_if_not_blank(columns[Column::vision_rx_os]),
+            .product_names = split_list(view_of(columns[Column::product_names])),
+            .product_shopify_urls = split_list(view_of(columns[Column::product_shopify_urls])),
+        });
+    }
+    return {std::move(recipients), std::move(warnings)};
 }
 
 }  // namespace
@@ -153,39 +193,12 @@ std::vector<std::string> split_list(std::optional<std::string_view> value) {
 
 std::pair<std::vector<Recipient>, std::vector<IngestWarning>> map_rows(
     std::span<const SourceRow> rows) {
-    std::vector<Recipient> recipients;
-    std::vector<IngestWarning> warnings;
-    recipients.reserve(rows.size());
+    return map_each(rows);
+}
 
-    for (const SourceRow& row : rows) {
-        const RowColumns columns = columns_of(row);
-        std::string key;
-        if (columns.github_profile_url != nullptr)
-            key = key_from_profile_url(*columns.github_profile_url);
-        if (key.empty())
-            key = title_key(row, columns.title, warnings);
-        if (key.empty())
-            continue;
-
-        recipients.push_back(Recipient{
-            .row_id = row.id,
-            .discord_username = copy_if_present(columns.discord_username),
-            .discord_user_id = copy_if_present(columns.discord_user_id),
-            .avatar_hash = copy_if_present(columns.avatar_hash),
-            .avatar_gh_sha = copy_if_present(columns.avatar_gh_sha),
-            .key = std::move(key),
-            .shopify_profile_url = copy_if_not_blank(columns.shopify_profile_url),
-            .purpose = copy_if_not_blank(columns.purpose),
-            .purpose_color = std::string(columns.purpose_color != nullptr
-                                             ? purpose_color_hex(*columns.purpose_color)
-                                             : DEFAULT_PURPOSE_COLOR),
-            .vision_rx_od = copy_if_not_blank(columns.vision_rx_od),
-            .vision_rx_os = copy_if_not_blank(columns.vision_rx_os),
-            .product_names = split_list(view_of(columns.product_names)),
-            .product_shopify_urls = split_list(view_of(columns.product_shopify_urls)),
-        });
-    }
-    return {std::move(recipients), std::move(warnings)};
+std::pair<std::vector<Recipient>, std::vector<IngestWarning>> map_rows_moving(
+    std::span<SourceRow> rows) {
+    return map_each(rows);
 }
 
 }  // namespace service::sync::github_ingest

@@ -27,6 +27,11 @@ inline constexpr std::string_view MISSING_KEY_MESSAGE =
 std::pair<std::vector<Recipient>, std::vector<IngestWarning>> map_rows(
     std::span<const SourceRow> rows);
 
+// The same mapping over rows that the caller gives up: texts are moved out of the rows
+// rather than copied, so afterwards the rows are only fit to be released.
+std::pair<std::vector<Recipient>, std::vector<IngestWarning>> map_rows_moving(
+    std::span<SourceRow> rows);
+
 // The trimmed "Title" of the row, case kept. When the row has no Title or a blank one,
 // appends the missing-key warning for the row and returns an empty text.
 std::string key_from_title(const SourceRow& row, std::vector<IngestWarning>& warnings);

@@ -15,7 +15,9 @@ Expected<IngestOutcome, FetchError> run_ingest(const RowSource& source,
     if (!rows)
         return unexpected(std::move(rows).error());
 
-    auto [recipients, warnings] = map_rows(*rows);
+    // The fetched rows are this run's own and are released at its end, so their texts are
+    // moved into the recipients instead of copied.
+    auto [recipients, warnings] = map_rows_moving(*rows);
     ChangeSet changes = compute_changes(existing, recipients);
     return IngestOutcome{
         .recipients = std::move(recipients),

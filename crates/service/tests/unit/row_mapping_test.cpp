@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ingest_test_support.hpp"
@@ -19,13 +20,26 @@ using ingest_test::make_row;
 const std::string WARNING =
     "missing Title and github_profile_url \xe2\x80\x94 cannot derive recipient key";
 
+// Maps the rows both ways, copying from them and (on a copy of them) moving out of them,
+// and expects the same recipients and warnings; gives the copying mapping's result. Every
+// mapping test below goes through it, so each rule is checked on both paths.
+std::pair<std::vector<gi::Recipient>, std::vector<gi::IngestWarning>> map_both(
+    const std::vector<gi::SourceRow>& rows) {
+    auto copied = gi::map_rows(rows);
+    std::vector<gi::SourceRow> given_up = rows;
+    const auto moved = gi::map_rows_moving(given_up);
+    EXPECT_EQ(describe(moved.first), describe(copied.first)) << "moving mapping, recipients";
+    EXPECT_EQ(describe(moved.second), describe(copied.second)) << "moving mapping, warnings";
+    return copied;
+}
+
 TEST(MapRows, GoodAndBadRowsGiveOneRecipientAndOneWarning) {
     const std::vector<gi::SourceRow> rows{
         make_row("good", {{"github_profile_url", "https://github.com/octocat"},
                           {"discord_username", "octo"}}),
         make_row("bad", {}),
     };
-    const auto [recipients, warnings] = gi::map_rows(rows);
+    const auto [recipients, warnings] = map_both(rows);
 
     gi::Recipient expected;
     expected.row_id = "good";
@@ -61,7 +75,7 @@ TEST_P(KeyDerivation, GivesTheKeyOrTheWarning) {
     for (const auto& [name, value] : c.columns)
         row.columns.emplace(name, value);
     const std::vector<gi::SourceRow> rows{row};
-    const auto [recipients, warnings] = gi::map_rows(rows);
+    const auto [recipients, warnings] = map_both(rows);
 
     if (c.key) {
         ASSERT_EQ(recipients.size(), 1U);
@@ -144,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MapRows, RowWithOnlyAProfileUrlHasDefaultsEverywhereElse) {
     const std::vector<gi::SourceRow> rows{
         make_row("r", {{"github_profile_url", "https://github.com/mona"}, {"Other", "x"}})};
-    const auto [recipients, warnings] = gi::map_rows(rows);
+    const auto [recipients, warnings] = map_both(rows);
     gi::Recipient expected;
     expected.row_id = "r";
     expected.key = "mona";
@@ -170,7 +184,7 @@ TEST(MapRows, FullRowFillsEveryFieldByItsRule) {
                           {"Vision Rx - OS", "\t"},
                           {"product_names", " Lens A , ,Lens B,Lens A, "},
                           {"product_shopify_urls", "https://shop.example/a"}})};
-    const auto [recipients, warnings] = gi::map_rows(rows);
+    const auto [recipients, warnings] = map_both(rows);
 
     gi::Recipient expected;
     expected.row_id = "full";
@@ -207,7 +221,7 @@ TEST_P(FieldRule, CleansTheColumnValue) {
     const FieldCase& c = GetParam();
     const std::vector<gi::SourceRow> rows{
         make_row("r", {{"github_profile_url", "https://github.com/mona"}, {c.column, c.value}})};
-    const auto [recipients, warnings] = gi::map_rows(rows);
+    const auto [recipients, warnings] = map_both(rows);
     ASSERT_EQ(recipients.size(), 1U);
 
     gi::Recipient baseline;
@@ -299,7 +313,7 @@ TEST(MapRows, KeepsRowOrderAndTreatsRowsIndependently) {
         make_row("4", {{"Title", "D"}}),
         make_row("6", {}),
     };
-    const auto [recipients, warnings] = gi::map_rows(rows);
+    const auto [recipients, warnings] = map_both(rows);
 
     std::vector<std::string> keys_and_ids;
     for (const gi::Recipient& r : recipients)
@@ -309,7 +323,7 @@ TEST(MapRows, KeepsRowOrderAndTreatsRowsIndependently) {
 }
 
 TEST(MapRows, EmptyInputGivesEmptyLists) {
-    const auto [recipients, warnings] = gi::map_rows({});
+    const auto [recipients, warnings] = map_both({});
     EXPECT_TRUE(recipients.empty());
     EXPECT_TRUE(warnings.empty());
 }
