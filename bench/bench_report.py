@@ -22,7 +22,7 @@ from pathlib import Path
 MIB = 1024 * 1024
 GIB = 1024 * MIB
 INGEST_SIZES = [1_000, 10_000, 100_000, 1_000_000]
-INGEST_OPERATIONS = ['map_rows', 'compute_changes', 'run_ingest']
+INGEST_OPERATIONS = ['map_rows', 'compute_changes', 'run_ingest', 'fetch_copy']
 
 
 def note(text):
@@ -180,8 +180,13 @@ def ingest_section(table, build, quick, figures):
             figure = f'{seconds_text(seconds)} = {rate_text(rows / seconds)}'
             if operation == 'run_ingest' and rows == 1_000_000:
                 table.add(measure + ' (end to end)', figure, '<= 1 s', seconds / 1.0)
+            elif operation == 'fetch_copy':
+                table.add(f'fetch copy + release alone, {size_text(rows)} rows', figure)
             else:
                 table.add(measure, figure)
+    run, copy = medians[('run_ingest', 1_000_000)], medians[('fetch_copy', 1_000_000)]
+    table.add('run_ingest, 1M rows, less the copy alone',
+              f'{seconds_text(run - copy)} (the copy is {copy / run:.0%} of the run)')
     table.section('ingest growth per 10x rows')
     for operation in INGEST_OPERATIONS:
         for small, large in zip(INGEST_SIZES, INGEST_SIZES[1:]):

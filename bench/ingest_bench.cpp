@@ -73,6 +73,19 @@ void compute_changes_bench(benchmark::State& state, std::size_t row_count) {
                [&] { return gi::compute_changes(table.existing, table.incoming); });
 }
 
+// The floor under run_ingest: the fetch's deep copy of the rows and its release, which a run
+// does too (timed together here, as the run releases its copy before it returns).
+void fetch_copy_bench(benchmark::State& state, std::size_t row_count) {
+    const Table& table = table_of(row_count);
+    for (auto _ : state) {
+        auto rows = table.source.fetch_rows(LOCATOR.first, LOCATOR.second);
+        if (!rows)
+            state.SkipWithError("the fetch failed");
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(row_count));
+}
+
 void run_ingest_bench(benchmark::State& state, std::size_t row_count) {
     const Table& table = table_of(row_count);
     timed_loop(state, row_count, [&] {
@@ -91,7 +104,8 @@ int main(int argc, char** argv) {
         const std::string suffix = "/" + std::to_string(rows);
         for (const auto& [name, function] : {std::pair{"map_rows", &map_rows_bench},
                                              std::pair{"compute_changes", &compute_changes_bench},
-                                             std::pair{"run_ingest", &run_ingest_bench}}) {
+                                             std::pair{"run_ingest", &run_ingest_bench},
+                                             std::pair{"fetch_copy", &fetch_copy_bench}}) {
             benchmark::RegisterBenchmark((name + suffix).c_str(), function, rows)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
