@@ -22,12 +22,12 @@ bool matches_any(std::string_view name, const std::vector<std::string>& filters,
 
 // The names are fed with their count and each with its length, so that no two
 // different lists give the same byte stream.
-std::uint64_t hash_of_names(const std::vector<TestDescriptor>& tests) {
+std::uint64_t hash_of_names(const std::vector<const TestDescriptor*>& tests) {
     SipHasher hasher = sip13();
     hasher.write_u64(tests.size());
-    for (const TestDescriptor& test : tests) {
-        hasher.write_u64(test.name.size());
-        hasher.write(test.name);
+    for (const TestDescriptor* test : tests) {
+        hasher.write_u64(test->name.size());
+        hasher.write(test->name);
     }
     return hasher.finish();
 }
@@ -41,9 +41,9 @@ std::uint64_t hash_of_pair(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::vector<TestDescriptor> select_tests(std::span<const TestDescriptor> tests,
-                                         const RunOptions& options) {
-    std::vector<TestDescriptor> selected;
+std::vector<const TestDescriptor*> select_tests(std::span<const TestDescriptor> tests,
+                                                const RunOptions& options) {
+    std::vector<const TestDescriptor*> selected;
     selected.reserve(tests.size());
     for (const TestDescriptor& test : tests) {
         if (!options.filters.empty() && !matches_any(test.name, options.filters, options.exact)) {
@@ -55,15 +55,23 @@ std::vector<TestDescriptor> select_tests(std::span<const TestDescriptor> tests,
             continue;
         if (options.run_ignored == RunIgnored::only && !test.ignore)
             continue;
-        TestDescriptor kept = test;
-        if (options.run_ignored != RunIgnored::no)
-            kept.ignore = false;
-        selected.push_back(kept);
+        selected.push_back(&test);
     }
     return selected;
 }
 
-void shuffle_tests(std::vector<TestDescriptor>& tests, std::uint64_t seed) {
+bool clears_ignore(const RunOptions& options) {
+    return options.run_ignored != RunIgnored::no;
+}
+
+TestDescriptor as_selected(const TestDescriptor& test, bool ignore_cleared) {
+    TestDescriptor seen = test;
+    if (ignore_cleared)
+        seen.ignore = false;
+    return seen;
+}
+
+void shuffle_tests(std::vector<const TestDescriptor*>& tests, std::uint64_t seed) {
     const std::uint64_t names_hash = hash_of_names(tests);
     const std::size_t n = tests.size();
     std::uint64_t state = seed;

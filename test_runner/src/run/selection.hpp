@@ -11,13 +11,20 @@
 namespace test_runner {
 
 // The tests that the filters, the skip filters, --exclude-should-panic and the
-// ignored-test options keep, in list order, with their ignore flags as the run
-// sees them (cleared by --include-ignored and --ignored).
-std::vector<TestDescriptor> select_tests(std::span<const TestDescriptor> tests,
-                                         const RunOptions& options);
+// ignored-test options keep, in list order. Points into `tests` rather than
+// copying: a list of many tests is not held twice.
+std::vector<const TestDescriptor*> select_tests(std::span<const TestDescriptor> tests,
+                                                const RunOptions& options);
+
+// Whether the run and the listing see every selected test as not ignored
+// (--include-ignored and --ignored clear the flag).
+bool clears_ignore(const RunOptions& options);
+
+// A selected test as the run and the listing see it.
+TestDescriptor as_selected(const TestDescriptor& test, bool ignore_cleared);
 
 // Reorders the tests by the seed. The order depends only on the seed and the
 // names, in their order: the same seed and the same selection repeat it.
-void shuffle_tests(std::vector<TestDescriptor>& tests, std::uint64_t seed);
+void shuffle_tests(std::vector<const TestDescriptor*>& tests, std::uint64_t seed);
 
 }  // namespace test_runner

@@ -49,7 +49,9 @@ int list_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
     auto log = open_log(options);
     if (!log)
         return io_error_exit(log.error());
-    const std::vector<TestDescriptor> selected = select_tests(tests, options);
+    std::vector<TestDescriptor> selected;
+    for (const TestDescriptor* test : select_tests(tests, options))
+        selected.push_back(as_selected(*test, clears_ignore(options)));
     if (auto listed = list_tests(*writer, selected, log.value().get()); !listed) {
         return io_error_exit(listed.error());
     }
@@ -76,6 +78,7 @@ int run_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
     settings.workers = worker_count(options, env);
     settings.body = {capture, options.time_options};
     settings.run_tests = options.run_tests;
+    settings.ignore_cleared = clears_ignore(options);
     settings.fail_fast = options.fail_fast;
     settings.stack_size = test_stack_size(env);
 
@@ -87,7 +90,7 @@ int run_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
     RunReporter reporter(*writer, log.value().get(), options.show_output);
 
     const auto started = std::chrono::steady_clock::now();
-    std::vector<TestDescriptor> selected = select_tests(tests, options);
+    std::vector<const TestDescriptor*> selected = select_tests(tests, options);
     reporter.filtered_out(tests.size() - selected.size());
     std::optional<std::uint64_t> seed = options.shuffle_seed;
     if (!seed && options.shuffle)

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "run/selection.hpp"
 #include "run/test_thread.hpp"
 #include "test_runner/assertions.hpp"
 
@@ -35,7 +36,7 @@ public:
           running_(
               std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.workers, 1))) {}
 
-    IoStatus run(const std::vector<TestDescriptor>& tests) {
+    IoStatus run(std::span<const TestDescriptor* const> tests) {
         IoStatus status = settings_.workers <= 1 ? run_serial(tests) : run_parallel(tests);
         detach_running();
         return status;
@@ -44,8 +45,9 @@ public:
     bool left_running() const { return left_running_; }
 
 private:
-    IoStatus run_serial(const std::vector<TestDescriptor>& tests) {
-        for (const TestDescriptor& test : tests) {
+    IoStatus run_serial(std::span<const TestDescriptor* const> tests) {
+        for (const TestDescriptor* listed : tests) {
+            const TestDescriptor& test = take_slot(0, *listed);
             TEST_RUNNER_TRY(reporter_.test_start(test));
             start(0, test);
             Completion done = *queue_->pop();
@@ -57,13 +59,13 @@ private:
         return {};
     }
 
-    IoStatus run_parallel(const std::vector<TestDescriptor>& tests) {
+    IoStatus run_parallel(std::span<const TestDescriptor* const> tests) {
         std::size_t next = 0;
         std::size_t running = 0;
         while (next < tests.size() || running > 0) {
             while (next < tests.size() && running < settings_.workers) {
-                const TestDescriptor& test = tests[next++];
                 const std::size_t slot = free_slot();
+                const TestDescriptor& test = take_slot(slot, *tests[next++]);
                 TEST_RUNNER_TRY(reporter_.test_start(test));
                 running_[slot].deadline = Clock::now() + settings_.timeout_notice;
                 start(slot, test);
@@ -113,13 +115,18 @@ private:
         return {};
     }
 
-    // Starts a test: ignored at once, on a new thread, or on this thread when the
-    // system has no thread to give.
+    // The slot's own copy of the next test's descriptor, as the run sees it.
+    const TestDescriptor& take_slot(std::size_t slot, const TestDescriptor& listed) {
+        running_[slot].desc = as_selected(listed, settings_.ignore_cleared);
+        return running_[slot].desc;
+    }
+
+    // Starts the test whose descriptor take_slot put in the slot: ignored at once, on
+    // a new thread, or on this thread when the system has no thread to give.
     void start(std::size_t slot, const TestDescriptor& test) {
         Running& r = running_[slot];
         r.active = true;
         r.on_thread = false;
-        r.desc = test;
         r.end = std::make_shared<ThreadEnd>();
         if (!settings_.run_tests || test.ignore) {
             r.deadline.reset();
@@ -174,7 +181,7 @@ private:
 
 }  // namespace
 
-IoStatus run_tests(const std::vector<TestDescriptor>& tests, const RunSettings& settings,
+IoStatus run_tests(std::span<const TestDescriptor* const> tests, const RunSettings& settings,
                    RunReporter& reporter, bool* left_running) {
     Runner runner(settings, reporter, tests.size());
     IoStatus status = runner.run(tests);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "report/run_reporter.hpp"
@@ -14,8 +15,9 @@ namespace test_runner {
 
 struct RunSettings {
     TestBodySettings body{};
-    std::size_t workers = 1;  // 1: serial mode
-    bool run_tests = true;    // off: every test is reported ignored
+    std::size_t workers = 1;      // 1: serial mode
+    bool run_tests = true;        // off: every test is reported ignored
+    bool ignore_cleared = false;  // every test runs as not ignored
     bool fail_fast = false;
     std::size_t stack_size = DEFAULT_TEST_STACK_SIZE;
     // How long a test may run in parallel mode before its timeout event.
@@ -28,7 +30,7 @@ struct RunSettings {
 // parallel mode, or a failed write) with tests still running, their threads are
 // detached and *left_running is set: the process must then end without
 // destroying its static objects, which those tests may still use.
-IoStatus run_tests(const std::vector<TestDescriptor>& tests, const RunSettings& settings,
+IoStatus run_tests(std::span<const TestDescriptor* const> tests, const RunSettings& settings,
                    RunReporter& reporter, bool* left_running);
 
 }  // namespace test_runner

@@ -16,10 +16,14 @@ const TestDescriptor TESTS[] = {
     {.name = "beta::three", .ignore = true, .ignore_message = "slow"},
 };
 
-std::vector<std::string> names_of(const std::vector<TestDescriptor>& tests) {
+// Names in order, "(i)" marking a test that the run would see as ignored.
+std::vector<std::string> names_of(const std::vector<const TestDescriptor*>& tests,
+                                  bool ignore_cleared = false) {
     std::vector<std::string> names;
-    for (const auto& t : tests)
-        names.emplace_back(std::string(t.name) + (t.ignore ? "(i)" : ""));
+    for (const TestDescriptor* t : tests) {
+        const TestDescriptor seen = as_selected(*t, ignore_cleared);
+        names.emplace_back(std::string(seen.name) + (seen.ignore ? "(i)" : ""));
+    }
     return names;
 }
 
@@ -50,60 +54,76 @@ TEST(SelectTests, AppliesFiltersSkipsAndIgnoredOptions) {
         {"filter and skip", {.filters = {"beta"}, .skip = {"three"}}, {"beta::one"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(names_of(select_tests(TESTS, c.options)), c.expected) << c.label;
+        EXPECT_EQ(names_of(select_tests(TESTS, c.options), clears_ignore(c.options)), c.expected)
+            << c.label;
     }
 }
 
-std::vector<TestDescriptor> many(int n, std::vector<std::string>& storage) {
-    storage.clear();
-    for (int i = 0; i < n; ++i)
-        storage.push_back("test_" + std::to_string(i));
+// n tests named test_0, test_1, ..., and the list of pointers to them that a selection of
+// all of them gives.
+struct Many {
+    std::vector<std::string> names;
     std::vector<TestDescriptor> tests;
-    for (const auto& name : storage)
-        tests.push_back({.name = name});
-    return tests;
-}
+    std::vector<const TestDescriptor*> order;
+
+    explicit Many(int n) {
+        for (int i = 0; i < n; ++i)
+            names.push_back("test_" + std::to_string(i));
+        for (const auto& name : names)
+            tests.push_back({.name = name});
+        for (const auto& test : tests)
+            order.push_back(&test);
+    }
+};
 
 TEST(ShuffleTests, SameSeedSameOrderAndAPermutation) {
-    std::vector<std::string> storage;
-    auto first = many(50, storage);
-    auto second = first;
+    const Many fifty(50);
+    auto first = fifty.order;
+    auto second = fifty.order;
     shuffle_tests(first, 7);
     shuffle_tests(second, 7);
     EXPECT_EQ(names_of(first), names_of(second));
     auto sorted = names_of(first);
     std::sort(sorted.begin(), sorted.end());
-    auto original = names_of(many(50, storage));
+    auto original = names_of(fifty.order);
     std::sort(original.begin(), original.end());
     EXPECT_EQ(sorted, original);
-    EXPECT_NE(names_of(first), names_of(many(50, storage)));
+    EXPECT_NE(names_of(first), names_of(fifty.order));
 }
 
 TEST(ShuffleTests, OrderDependsOnSeedAndNames) {
-    std::vector<std::string> storage;
-    auto seven = many(20, storage);
-    auto eight = seven;
+    const Many twenty(20);
+    auto seven = twenty.order;
+    auto eight = twenty.order;
     shuffle_tests(seven, 7);
     shuffle_tests(eight, 8);
     EXPECT_NE(names_of(seven), names_of(eight));
 
     // One more name changes the hash of the list, and so the whole order.
-    std::vector<std::string> storage21;
-    auto longer = many(21, storage21);
+    const Many twenty_one(21);
+    auto longer = twenty_one.order;
     shuffle_tests(longer, 7);
     longer.erase(std::remove_if(longer.begin(), longer.end(),
-                                [](const TestDescriptor& t) { return t.name == "test_20"; }),
+                                [](const TestDescriptor* t) { return t->name == "test_20"; }),
                  longer.end());
     EXPECT_NE(names_of(longer), names_of(seven));
 }
 
 TEST(ShuffleTests, HandlesEmptyAndSingle) {
-    std::vector<TestDescriptor> none;
+    std::vector<const TestDescriptor*> none;
     shuffle_tests(none, 1);
     EXPECT_TRUE(none.empty());
-    std::vector<TestDescriptor> one = {{.name = "only"}};
+    const TestDescriptor only{.name = "only"};
+    std::vector<const TestDescriptor*> one = {&only};
     shuffle_tests(one, UINT64_MAX);
-    EXPECT_EQ(one[0].name, "only");
+    EXPECT_EQ(one[0], &only);
+}
+
+TEST(SelectTests, PointsIntoTheListInsteadOfCopying) {
+    const auto selected = select_tests(TESTS, RunOptions{.filters = {"beta"}});
+    ASSERT_EQ(selected.size(), 2U);
+    EXPECT_EQ(selected[0], &TESTS[2]);
+    EXPECT_EQ(selected[1], &TESTS[3]);
 }
 
 }  // namespace
