@@ -230,15 +230,19 @@ def runner_section(table, build, quick, figures):
     table.section('runner: whole processes, output through a pipe (median wall time)')
     wait_for_quiet(figures, 'trivial')
     note('runner: 10,000 trivial tests, ours against the floor and GoogleTest')
-    t = hyperfine_rounds([('ours', ours10k), ('floor', floor), ('gtest', gtest10k)],
+    t = hyperfine_rounds([('ours', ours10k), ('floor', floor), ('floor3', f'{floor} pieces'),
+                          ('gtest', gtest10k)],
                          rounds, 3 if quick else 5, 1)
     m = {k: statistics.median(v) for k, v in t.items()}
     figures['trivial_10k'] = t
     table.add('10,000 trivial tests: ours', seconds_text(m['ours']))
     table.add('10,000 trivial tests: floor', seconds_text(m['floor']))
+    table.add('10,000 trivial tests: floor, 3 writes a line', seconds_text(m['floor3']))
     table.add('10,000 trivial tests: GoogleTest', seconds_text(m['gtest']))
     table.add('ours / floor', f'{m["ours"] / m["floor"]:.2f}x', '<= 1.15x',
               m['ours'] / m['floor'] / 1.15)
+    table.add('ours / floor with 3 writes a line (the pretty pieces)',
+              f'{m["ours"] / m["floor3"]:.2f}x')
 
     wait_for_quiet(figures, 'trivial memory')
     note('runner: peak memory of the 10,000-test run')

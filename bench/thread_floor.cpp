@@ -1,6 +1,8 @@
 // The least a runner can do for a suite: each test on a new thread with a 2 MiB stack, at
 // most two alive, its result handed back through a queue, and one write per report line.
 // No options, capture, timing or tally: the floor that our runner is measured against.
+// With the argument "pieces" it writes each result line as the pretty format does, in three
+// writes ("test NAME ... ", the status word, the line break), to show what those cost.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -71,7 +73,8 @@ void write_line(std::string_view line) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool pieces = argc > 1 && std::string_view(argv[1]) == "pieces";
     const std::size_t count = bench::SUITE_NAME_COUNT;
     write_line("\nrunning " + std::to_string(count) + " tests\n");
 
@@ -106,8 +109,15 @@ int main() {
         passed += done.passed ? 1 : 0;
         line.assign("test ");
         line += bench::SUITE_NAMES[test_of[done.slot]].full;
-        line += done.passed ? " ... ok\n" : " ... FAILED\n";
-        write_line(line);
+        if (pieces) {
+            line += " ... ";
+            write_line(line);
+            write_line(done.passed ? "ok" : "FAILED");
+            write_line("\n");
+        } else {
+            line += done.passed ? " ... ok\n" : " ... FAILED\n";
+            write_line(line);
+        }
     }
     pthread_attr_destroy(&attr);
     write_line("\ntest result: ok. " + std::to_string(passed) + " passed; 0 failed\n\n");
