@@ -62,14 +62,14 @@ def load_average():
 
 # --- measuring ---------------------------------------------------------------------------
 
-def hyperfine_rounds(commands, rounds, runs, warmup):
+def hyperfine_rounds(commands, rounds, runs, warmup, output='pipe'):
     """Pooled wall times (seconds) per command name over alternating rounds."""
     times = {name: [] for name, _ in commands}
     with tempfile.TemporaryDirectory() as tmp:
         export = Path(tmp) / 'round.json'
         for round_index in range(rounds):
             ordered = commands if round_index % 2 == 0 else list(reversed(commands))
-            args = ['hyperfine', '-N', '--style', 'none', '--output', 'pipe',
+            args = ['hyperfine', '-N', '--style', 'none', '--output', output,
                     '--warmup', str(warmup), '--runs', str(runs), '--export-json', str(export)]
             for name, command in ordered:
                 args += ['-n', name, command]
@@ -266,6 +266,16 @@ def runner_section(table, build, quick, figures):
     table.add('1,000 CPU-bound tests: floor / GoogleTest',
               f'{seconds_text(m["floor"])} / {seconds_text(m["gtest"])} = '
               f'{m["floor"] / m["gtest"]:.2f}x')
+    # The reader of the pipe is a third busy process on two cores: a serial program leaves
+    # it a core, two workers do not. The same suites with output discarded show the cost.
+    t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
+                          ('gtest', str(bench / 'gtest_cpu_1000'))],
+                         rounds, 2 if quick else 3, 1, output='null')
+    m = {k: statistics.median(v) for k, v in t.items()}
+    figures['cpu_1k_null'] = t
+    table.add('1,000 CPU-bound tests, output discarded: ours / GoogleTest',
+              f'{seconds_text(m["ours"])} / {seconds_text(m["gtest"])} = '
+              f'{m["ours"] / m["gtest"]:.2f}x')
 
     wait_for_quiet(figures, 'start-up')
     note('runner: start-up, github_ingest_tests against a 2-test GoogleTest program')
