@@ -41,6 +41,7 @@ constexpr std::array<std::string_view, 13> KNOWN_COLUMNS{
     "Purpose_color",        "Vision Rx - OD", "Vision Rx - OS",      "product_names",
     "product_shopify_urls",
 };
+static_assert(static_cast<std::size_t>(Column::product_shopify_urls) + 1 == KNOWN_COLUMNS.size());
 
 // The values of the known columns of one row, null where the row lacks the column. Value
 // is std::string for a row whose texts may be moved out, const std::string otherwise.
