@@ -187,6 +187,13 @@ def ingest_section(table, build, quick, figures):
     run, copy = medians[('run_ingest', 1_000_000)], medians[('fetch_copy', 1_000_000)]
     table.add('run_ingest, 1M rows, less the copy alone',
               f'{seconds_text(run - copy)} (the copy is {copy / run:.0%} of the run)')
+    pages = [json.loads(subprocess.run([str(build / 'bench' / 'fresh_pages')], check=True,
+                                       capture_output=True, text=True).stdout)
+             for _ in range(3)]
+    figures['fresh_pages'] = pages
+    table.add('this machine: 1 GiB of fresh pages / written again',
+              f'{statistics.median(p["fresh_ms"] for p in pages):.0f} / '
+              f'{statistics.median(p["rewrite_ms"] for p in pages):.0f} ms')
     table.section('ingest growth per 10x rows')
     for operation in INGEST_OPERATIONS:
         for small, large in zip(INGEST_SIZES, INGEST_SIZES[1:]):
