@@ -226,6 +226,15 @@ def ingest_section(table, build, quick, figures):
               '<= 2x footprint', run_peak / footprint / 2)
 
 
+def add_time_ratio(table, measure, a, b, limit=None):
+    """A row "a / b = ratio", checked against limit (at most limit times b) when given."""
+    figure = f'{seconds_text(a)} / {seconds_text(b)} = {a / b:.2f}x'
+    if limit is None:
+        table.add(measure, figure)
+    else:
+        table.add(measure, figure, f'<= {limit}x', a / b / limit)
+
+
 def runner_section(table, build, quick, figures):
     bench = build / 'bench'
     ours10k = str(bench / 'runner_trivial_10000')
@@ -267,12 +276,9 @@ def runner_section(table, build, quick, figures):
                          rounds, 2 if quick else 3, 1)
     m = {k: statistics.median(v) for k, v in t.items()}
     figures['cpu_1k'] = t
-    table.add('1,000 CPU-bound tests (2 ms): ours / GoogleTest',
-              f'{seconds_text(m["ours"])} / {seconds_text(m["gtest"])} = '
-              f'{m["ours"] / m["gtest"]:.2f}x', '<= 0.55x', m['ours'] / m['gtest'] / 0.55)
-    table.add('1,000 CPU-bound tests: floor / GoogleTest',
-              f'{seconds_text(m["floor"])} / {seconds_text(m["gtest"])} = '
-              f'{m["floor"] / m["gtest"]:.2f}x')
+    add_time_ratio(table, '1,000 CPU-bound tests (2 ms): ours / GoogleTest', m['ours'],
+                   m['gtest'], 0.55)
+    add_time_ratio(table, '1,000 CPU-bound tests: floor / GoogleTest', m['floor'], m['gtest'])
     # The reader of the pipe is a third busy process on two cores: a serial program leaves
     # it a core, two workers do not. The same suites with output discarded show the cost.
     t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
@@ -280,9 +286,8 @@ def runner_section(table, build, quick, figures):
                          rounds, 2 if quick else 3, 1, output='null')
     m = {k: statistics.median(v) for k, v in t.items()}
     figures['cpu_1k_null'] = t
-    table.add('1,000 CPU-bound tests, output discarded: ours / GoogleTest',
-              f'{seconds_text(m["ours"])} / {seconds_text(m["gtest"])} = '
-              f'{m["ours"] / m["gtest"]:.2f}x')
+    add_time_ratio(table, '1,000 CPU-bound tests, output discarded: ours / GoogleTest',
+                   m['ours'], m['gtest'])
 
     wait_for_quiet(figures, 'start-up')
     note('runner: start-up, github_ingest_tests against a 2-test GoogleTest program')
@@ -291,9 +296,7 @@ def runner_section(table, build, quick, figures):
                          rounds, 20 if quick else 50, 5)
     m = {k: statistics.median(v) for k, v in t.items()}
     figures['startup'] = t
-    table.add('start-up, 2 tests: ours / GoogleTest',
-              f'{seconds_text(m["ours"])} / {seconds_text(m["gtest"])} = '
-              f'{m["ours"] / m["gtest"]:.2f}x', '<= 1.15x', m['ours'] / m['gtest'] / 1.15)
+    add_time_ratio(table, 'start-up, 2 tests: ours / GoogleTest', m['ours'], m['gtest'], 1.15)
 
     wait_for_quiet(figures, 'scaling')
     note('runner: per-test cost at 10,000 and 100,000 tests')

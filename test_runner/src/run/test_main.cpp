@@ -49,9 +49,12 @@ int list_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
     auto log = open_log(options);
     if (!log)
         return io_error_exit(log.error());
+    const std::vector<const TestDescriptor*> chosen = select_tests(tests, options);
+    const bool ignore_cleared = clears_ignore(options);
     std::vector<TestDescriptor> selected;
-    for (const TestDescriptor* test : select_tests(tests, options))
-        selected.push_back(as_selected(*test, clears_ignore(options)));
+    selected.reserve(chosen.size());
+    for (const TestDescriptor* test : chosen)
+        selected.push_back(as_selected(*test, ignore_cleared));
     if (auto listed = list_tests(*writer, selected, log.value().get()); !listed) {
         return io_error_exit(listed.error());
     }
