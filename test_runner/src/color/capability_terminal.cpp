@@ -8,10 +8,15 @@
 namespace test_runner {
 
 CapabilityTerminal::CapabilityTerminal(OutputSink& out, TerminfoEntry entry)
-    : out_(out), entry_(std::move(entry)) {
+    : out_(out), entry_(std::move(entry)), set_foreground_(entry_.string("setaf")) {
     auto colors = entry_.number("colors");
-    if (colors && entry_.string("setaf") != nullptr && entry_.string("setab") != nullptr)
+    if (colors && set_foreground_ != nullptr && entry_.string("setab") != nullptr)
         color_count_ = static_cast<unsigned>(*colors);
+    for (const char* name : {"sgr0", "sgr", "op"}) {
+        reset_ = entry_.string(name);
+        if (reset_ != nullptr)
+            break;
+    }
 }
 
 IoStatus CapabilityTerminal::write(std::string_view bytes) {
@@ -27,15 +32,13 @@ IoStatus CapabilityTerminal::set_foreground(unsigned color) {
         return {};
     // color_count_ came from an int, so the colour fits in one.
     const TerminfoParam params[] = {static_cast<int>(color)};
-    return write_capability(*entry_.string("setaf"), params);
+    return write_capability(*set_foreground_, params);
 }
 
 IoStatus CapabilityTerminal::reset_colors() {
-    for (const char* name : {"sgr0", "sgr", "op"}) {
-        if (const std::string* capability = entry_.string(name))
-            return write_capability(*capability, {});
-    }
-    return {};
+    if (reset_ == nullptr)
+        return {};
+    return write_capability(*reset_, {});
 }
 
 IoStatus CapabilityTerminal::write_capability(const std::string& capability,

@@ -25,13 +25,15 @@ public:
 
     // The entry's "colors" when it has both setaf and setab, else 0.
     unsigned color_count() const { return color_count_; }
-    const TerminfoEntry& entry() const { return entry_; }
 
 private:
     IoStatus write_capability(const std::string& capability, std::span<const TerminfoParam> params);
 
     OutputSink& out_;
     TerminfoEntry entry_;
+    // Found once: entry_ does not change after construction.
+    const std::string* set_foreground_ = nullptr;  // setaf
+    const std::string* reset_ = nullptr;           // the first of sgr0, sgr and op
     unsigned color_count_ = 0;
     TerminfoStaticVars statics_{};
 };

@@ -215,12 +215,10 @@ std::optional<TerminfoEntry> parse_terminfo(std::span<const unsigned char> bytes
     }
 
     // The extended section is optional; a broken one costs only its own
-    // capabilities, which are added all together or not at all.
-    if (cursor.align_even() && cursor.remaining() > 0) {
-        TerminfoEntry extended = entry;
-        if (parse_extended(cursor, number_width, extended))
-            entry = std::move(extended);
-    }
+    // capabilities, which are added all together or not at all (parse_extended
+    // stores nothing until the whole section has been read).
+    if (cursor.align_even() && cursor.remaining() > 0)
+        (void)parse_extended(cursor, number_width, entry);
     return entry;
 }
 

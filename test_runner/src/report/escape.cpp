@@ -61,13 +61,9 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text = std::move(out);
 }
 
-}  // namespace
-
-std::string json_escape(std::string_view text) {
-    const std::string decoded = valid_utf8(text);
-    std::string out;
-    out.reserve(decoded.size() + 2);
-    for (const char ch : decoded) {
+// The JSON escapes of text that is valid UTF-8.
+void append_json_of_valid(std::string& out, std::string_view text) {
+    for (const char ch : text) {
         const auto byte = static_cast<unsigned char>(ch);
         switch (byte) {
             case '"':
@@ -99,6 +95,23 @@ std::string json_escape(std::string_view text) {
                 }
         }
     }
+}
+
+}  // namespace
+
+void append_json_escaped(std::string& out, std::string_view text) {
+    // Valid text, the usual case, is escaped where it lies, without a copy.
+    if (is_valid_utf8(text)) {
+        append_json_of_valid(out, text);
+    } else {
+        append_json_of_valid(out, decode_utf8_lossy(text));
+    }
+}
+
+std::string json_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    append_json_escaped(out, text);
     return out;
 }
 

@@ -12,6 +12,8 @@ namespace test_runner {
 // byte below 0x20 and 0x7F become \u00xx (lowercase hex), and everything else,
 // non-ASCII included, stays as it is.
 std::string json_escape(std::string_view text);
+// The same, appended to out.
+void append_json_escaped(std::string& out, std::string_view text);
 
 // The text as an XML attribute value between double quotes. Invalid UTF-8 is
 // replaced by U+FFFD; & < > " become entities, and tab, line feed and carriage

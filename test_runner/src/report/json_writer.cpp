@@ -15,7 +15,11 @@ namespace {
 class JsonLine {
 public:
     JsonLine& text(std::string_view key, std::string_view value) {
-        return raw(key, "\"" + json_escape(value) + "\"");
+        member(key);
+        line_ += '"';
+        append_json_escaped(line_, value);
+        line_ += '"';
+        return *this;
     }
     JsonLine& number(std::string_view key, std::uint64_t value) {
         return raw(key, std::to_string(value));
@@ -32,10 +36,14 @@ public:
     }
 
 private:
-    JsonLine& raw(std::string_view key, std::string_view value) {
+    // The separator and the key of the next member.
+    void member(std::string_view key) {
         line_ += line_.size() == 2 ? "\"" : ", \"";
         line_ += key;
         line_ += "\": ";
+    }
+    JsonLine& raw(std::string_view key, std::string_view value) {
+        member(key);
         line_ += value;
         return *this;
     }

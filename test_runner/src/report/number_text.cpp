@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -62,11 +63,15 @@ std::string shortest_decimal_text(double value) {
     return out;
 }
 
+double seconds_of(Duration duration) {
+    constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
+    const std::int64_t count = duration.count();
+    return static_cast<double>(count / NANOS_PER_SECOND) +  // NOLINT(bugprone-integer-division)
+           static_cast<double>(count % NANOS_PER_SECOND) / 1e9;
+}
+
 std::string seconds_text(Duration duration) {
-    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(duration);
-    const auto nanos = duration - whole;
-    return shortest_decimal_text(static_cast<double>(whole.count()) +
-                                 static_cast<double>(nanos.count()) / 1e9);
+    return shortest_decimal_text(seconds_of(duration));
 }
 
 }  // namespace test_runner

@@ -14,8 +14,11 @@ namespace test_runner {
 // "nan".
 std::string shortest_decimal_text(double value);
 
-// A duration in seconds (whole seconds plus nanoseconds / 1e9, as a double),
-// written by shortest_decimal_text: 12.5 ms -> "0.0125".
+// A duration in seconds: whole seconds plus nanoseconds over 10^9, so that the
+// decimals come from the same double whatever the size of the duration.
+double seconds_of(Duration duration);
+
+// seconds_of written by shortest_decimal_text: 12.5 ms -> "0.0125".
 std::string seconds_text(Duration duration);
 
 }  // namespace test_runner

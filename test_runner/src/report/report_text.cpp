@@ -6,18 +6,10 @@
 #include <system_error>
 
 #include "core/utf8_lossy.hpp"
+#include "report/number_text.hpp"
 
 namespace test_runner {
 namespace {
-
-// Whole seconds plus nanoseconds over 10^9, so that the decimals come from the
-// same double whatever the size of the duration.
-double seconds_of(Duration time) {
-    constexpr std::int64_t NANOS_PER_SECOND = 1'000'000'000;
-    const std::int64_t count = time.count();
-    return static_cast<double>(count / NANOS_PER_SECOND) +  // NOLINT(bugprone-integer-division)
-           static_cast<double>(count % NANOS_PER_SECOND) / 1e9;
-}
 
 // Fixed notation by to_chars: correctly rounded and independent of the locale.
 void append_seconds(std::string& out, Duration time, int decimals) {
