@@ -20,7 +20,6 @@ import time
 from pathlib import Path
 
 MIB = 1024 * 1024
-GIB = 1024 * MIB
 INGEST_SIZES = [1_000, 10_000, 100_000, 1_000_000]
 INGEST_OPERATIONS = ['map_rows', 'compute_changes', 'run_ingest', 'fetch_copy']
 
@@ -141,8 +140,7 @@ class Table:
         header = ('measure', 'figure', 'target', 'ratio', '')
         full = [r for r in self.rows if len(r) == 5]
         widths = [max(len(r[i]) for r in full + [header]) for i in range(5)]
-        line = lambda r: '  '.join(c.ljust(w) if i < 2 else c.ljust(w) for i, (c, w) in
-                                   enumerate(zip(r, widths))).rstrip()
+        line = lambda r: '  '.join(c.ljust(w) for c, w in zip(r, widths)).rstrip()
         out = [line(header), line(tuple('-' * w for w in widths))]
         for r in self.rows:
             out.append(f'[{r[0]}]' if len(r) == 1 else line(r))
@@ -226,6 +224,12 @@ def ingest_section(table, build, quick, figures):
               '<= 2x footprint', run_peak / footprint / 2)
 
 
+def medians(figures, key, times):
+    """Keeps the pooled times under key in figures; gives the median per command."""
+    figures[key] = times
+    return {name: statistics.median(values) for name, values in times.items()}
+
+
 def add_time_ratio(table, measure, a, b, limit=None):
     """A row "a / b = ratio", checked against limit (at most limit times b) when given."""
     figure = f'{seconds_text(a)} / {seconds_text(b)} = {a / b:.2f}x'
@@ -249,8 +253,7 @@ def runner_section(table, build, quick, figures):
     t = hyperfine_rounds([('ours', ours10k), ('floor', floor), ('floor3', f'{floor} pieces'),
                           ('gtest', gtest10k)],
                          rounds, 3 if quick else 5, 1)
-    m = {k: statistics.median(v) for k, v in t.items()}
-    figures['trivial_10k'] = t
+    m = medians(figures, 'trivial_10k', t)
     table.add('10,000 trivial tests: ours', seconds_text(m['ours']))
     table.add('10,000 trivial tests: floor', seconds_text(m['floor']))
     table.add('10,000 trivial tests: floor, 3 writes a line', seconds_text(m['floor3']))
@@ -274,8 +277,7 @@ def runner_section(table, build, quick, figures):
                           ('floor', str(bench / 'thread_floor_cpu_1000')),
                           ('gtest', str(bench / 'gtest_cpu_1000'))],
                          rounds, 2 if quick else 3, 1)
-    m = {k: statistics.median(v) for k, v in t.items()}
-    figures['cpu_1k'] = t
+    m = medians(figures, 'cpu_1k', t)
     add_time_ratio(table, '1,000 CPU-bound tests (2 ms): ours / GoogleTest', m['ours'],
                    m['gtest'], 0.55)
     add_time_ratio(table, '1,000 CPU-bound tests: floor / GoogleTest', m['floor'], m['gtest'])
@@ -284,8 +286,7 @@ def runner_section(table, build, quick, figures):
     t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
                           ('gtest', str(bench / 'gtest_cpu_1000'))],
                          rounds, 2 if quick else 3, 1, output='null')
-    m = {k: statistics.median(v) for k, v in t.items()}
-    figures['cpu_1k_null'] = t
+    m = medians(figures, 'cpu_1k_null', t)
     add_time_ratio(table, '1,000 CPU-bound tests, output discarded: ours / GoogleTest',
                    m['ours'], m['gtest'])
 
@@ -294,15 +295,13 @@ def runner_section(table, build, quick, figures):
     t = hyperfine_rounds([('ours', str(build / 'crates/service/tests/github_ingest_tests')),
                           ('gtest', str(bench / 'gtest_ingest_twin'))],
                          rounds, 20 if quick else 50, 5)
-    m = {k: statistics.median(v) for k, v in t.items()}
-    figures['startup'] = t
+    m = medians(figures, 'startup', t)
     add_time_ratio(table, 'start-up, 2 tests: ours / GoogleTest', m['ours'], m['gtest'], 1.15)
 
     wait_for_quiet(figures, 'scaling')
     note('runner: per-test cost at 10,000 and 100,000 tests')
     t = hyperfine_rounds([('10k', ours10k), ('100k', ours100k)], rounds, 1 if quick else 2, 1)
-    m = {k: statistics.median(v) for k, v in t.items()}
-    figures['scaling'] = t
+    m = medians(figures, 'scaling', t)
     per10k, per100k = m['10k'] / 10_000, m['100k'] / 100_000
     table.add('per test at 10k / 100k tests',
               f'{per10k * 1e6:.1f} / {per100k * 1e6:.1f} us = {per100k / per10k:.2f}x',

@@ -43,9 +43,7 @@ set(GOLDEN_DRIVER ${CMAKE_CURRENT_LIST_DIR}/../test_runner/tests/e2e/golden_driv
 function(add_golden_tests program directory prefix)
     file(GLOB goldens CONFIGURE_DEPENDS ${directory}/*.txt)
     foreach(golden ${goldens})
-        get_filename_component(scenario ${golden} NAME_WE)
-        get_filename_component(format_ext ${golden} NAME)
-        string(REGEX REPLACE "\\.txt$" "" scenario_name ${format_ext})
+        get_filename_component(scenario_name ${golden} NAME_WLE)
         add_test(NAME ${prefix}.${scenario_name}
                  COMMAND ${Python3_EXECUTABLE} ${GOLDEN_DRIVER} $<TARGET_FILE:${program}> ${golden})
         set_tests_properties(${prefix}.${scenario_name} PROPERTIES LABELS e2e)

@@ -17,7 +17,9 @@ import sys
 
 def main():
     program, root = sys.argv[1], sys.argv[2]
-    env = dict(os.environ, TEST_RUNNER_EXPERIMENTAL="1")
+    # The caller's own runner settings are left out: they could change the listing.
+    env = {k: v for k, v in os.environ.items() if not k.startswith("TEST_RUNNER_")}
+    env["TEST_RUNNER_EXPERIMENTAL"] = "1"
     out = subprocess.run([program, "-Z", "unstable-options", "--list", "--format", "json"],
                          env=env, check=True, capture_output=True).stdout.decode()
     discovered = [json.loads(line) for line in out.splitlines()]

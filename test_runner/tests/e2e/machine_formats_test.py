@@ -22,7 +22,10 @@ import xml.dom.minidom
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCHEMA = os.path.join(HERE, "data", "junit.xsd")
-ENV = dict(os.environ, TEST_RUNNER_EXPERIMENTAL="1", FIXTURE_GENERATED="3")
+# The caller's own runner and fixture settings are left out, so that they cannot change
+# the runs checked here.
+ENV = {k: v for k, v in os.environ.items() if not k.startswith(("TEST_RUNNER_", "FIXTURE_"))}
+ENV.update(TEST_RUNNER_EXPERIMENTAL="1", FIXTURE_GENERATED="3")
 
 RUNS = [
     ["--test-threads", "1", "fixture::", "panics::", "ignored::", "escapes::", "generated::"],
