@@ -10,6 +10,7 @@
 #include "cli/number_parse.hpp"
 #include "cli/option_table.hpp"
 #include "cli/time_threshold_setting.hpp"
+#include "core/environment.hpp"
 #include "test_runner/assertions.hpp"
 
 namespace test_runner {
@@ -23,23 +24,15 @@ CommandLineRejection reject(std::string message) {
     return {std::move(message)};
 }
 
-// "The \"fail-fast\" flag is only accepted ...": options with a value are
-// called options, the rest flags.
-CommandLineRejection reject_gated(const OptionDefinition& option) {
-    const std::string_view kind = option.takes_value ? "option" : "flag";
-    return reject("The \"" + std::string(option.long_name) + "\" " + std::string(kind) +
+// "The \"fail-fast\" flag is only accepted ...", "The \"json\" format ...".
+CommandLineRejection reject_gated(std::string_view name, std::string_view kind) {
+    return reject("The \"" + std::string(name) + "\" " + std::string(kind) +
                   " is only accepted on the experimental channel with -Z unstable-options");
 }
 
-CommandLineRejection reject_gated_format(std::string_view format) {
-    return reject("The \"" + std::string(format) +
-                  "\" format is only accepted on the experimental channel with -Z "
-                  "unstable-options");
-}
-
-bool setting_is_on(const Environment& env, std::string_view setting) {
-    const std::optional<std::string> value = env.get(setting);
-    return value.has_value() && *value != "0";
+// Options with a value are called options, the rest flags.
+CommandLineRejection reject_gated(const OptionDefinition& option) {
+    return reject_gated(option.long_name, option.takes_value ? "option" : "flag");
 }
 
 }  // namespace
@@ -66,12 +59,15 @@ CommandLineOutcome parse_command_line(std::span<const std::string> args, const E
         unlocked = true;
     }
 
-    RunOptions options;
-    for (const OptionId id : {OptionId::force_run_in_process, OptionId::exclude_should_panic,
-                              OptionId::fail_fast, OptionId::report_time, OptionId::ensure_time}) {
-        if (read.given(id) && !unlocked)
-            return reject_gated(option_definition(id));
+    if (!unlocked) {
+        // The first gated option given, in table order.
+        for (const OptionDefinition& option : option_table()) {
+            if (option.gated && read.given(option.id))
+                return reject_gated(option);
+        }
     }
+
+    RunOptions options;
     options.force_run_in_process = read.given(OptionId::force_run_in_process);
     options.exclude_should_panic = read.given(OptionId::exclude_should_panic);
     options.fail_fast = read.given(OptionId::fail_fast);
@@ -82,16 +78,12 @@ CommandLineOutcome parse_command_line(std::span<const std::string> args, const E
     }
 
     if (read.given(OptionId::shuffle)) {
-        if (!unlocked)
-            return reject_gated(option_definition(OptionId::shuffle));
         options.shuffle = true;
     } else if (unlocked) {
         options.shuffle = setting_is_on(env, SHUFFLE_SETTING);
     }
 
     if (const std::string* seed = read.value(OptionId::shuffle_seed)) {
-        if (!unlocked)
-            return reject_gated(option_definition(OptionId::shuffle_seed));
         const ParseUintResult parsed = parse_u64(*seed);
         if (!parsed.has_value()) {
             return reject("argument for --shuffle-seed must be a number (error: " +
@@ -162,7 +154,7 @@ CommandLineOutcome parse_command_line(std::span<const std::string> args, const E
             options.format = OutputFormat::terse;
         } else if (*format == "json" || *format == "junit") {
             if (!unlocked)
-                return reject_gated_format(*format);
+                return reject_gated(*format, "format");
             options.format = *format == "json" ? OutputFormat::json : OutputFormat::junit;
         } else {
             return reject("argument for --format must be pretty, terse, json or junit (was " +

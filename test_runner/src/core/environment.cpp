@@ -7,6 +7,11 @@
 
 namespace test_runner {
 
+bool setting_is_on(const Environment& env, std::string_view name) {
+    const std::optional<std::string> value = env.get(name);
+    return value.has_value() && *value != "0";
+}
+
 std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
     const char* value = std::getenv(std::string(name).c_str());
     if (value == nullptr || !is_valid_utf8(value))

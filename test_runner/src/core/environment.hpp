@@ -19,6 +19,9 @@ public:
     virtual std::optional<std::string> get(std::string_view name) const = 0;
 };
 
+// A switch setting: on when set to anything but "0".
+bool setting_is_on(const Environment& env, std::string_view name);
+
 // The process's own environment.
 class ProcessEnvironment final : public Environment {
 public:

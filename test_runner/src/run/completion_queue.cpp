@@ -16,14 +16,16 @@ std::optional<Completion> CompletionQueue::pop_until(
     std::unique_lock lock(mutex_);
     if (!ready_.wait_until(lock, deadline, [&] { return !items_.empty(); }))
         return std::nullopt;
-    Completion next = std::move(items_.front());
-    items_.pop_front();
-    return next;
+    return take_front();
 }
 
-std::optional<Completion> CompletionQueue::pop() {
+Completion CompletionQueue::pop() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return !items_.empty(); });
+    return take_front();
+}
+
+Completion CompletionQueue::take_front() {
     Completion next = std::move(items_.front());
     items_.pop_front();
     return next;

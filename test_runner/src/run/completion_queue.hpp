@@ -22,9 +22,12 @@ public:
     void push(Completion completion);
     // The next completion; none when the deadline passes first.
     std::optional<Completion> pop_until(std::chrono::steady_clock::time_point deadline);
-    std::optional<Completion> pop();
+    Completion pop();
 
 private:
+    // The oldest completion; the lock must be held and the queue not empty.
+    Completion take_front();
+
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Completion> items_;

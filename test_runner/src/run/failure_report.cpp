@@ -4,6 +4,7 @@
 #include <atomic>
 #include <iostream>
 
+#include "core/environment.hpp"
 #include "run/thread_identity.hpp"
 
 namespace test_runner {
@@ -15,8 +16,7 @@ std::atomic<bool> note_due{true};
 }  // namespace
 
 void configure_failure_reports(const Environment& env) {
-    const auto setting = env.get("TEST_RUNNER_BACKTRACE");
-    if (setting && *setting != "0")
+    if (setting_is_on(env, "TEST_RUNNER_BACKTRACE"))
         note_due.store(false);
 }
 

@@ -31,6 +31,17 @@ PendingStdout& pending_stdout() {
     return pending;
 }
 
+// Writes out and clears this thread's pending standard output; false when the
+// write failed.
+bool write_pending(int fd) {
+    std::string& pending = pending_stdout().bytes;
+    if (pending.empty())
+        return true;
+    const bool ok = static_cast<bool>(write_all(fd, pending));
+    pending.clear();
+    return ok;
+}
+
 class DispatchBuffer final : public std::streambuf {
 public:
     DispatchBuffer(int fd, bool line_buffered) : fd_(fd), line_buffered_(line_buffered) {}
@@ -76,14 +87,7 @@ private:
         return ok;
     }
 
-    bool flush_pending() {
-        std::string& pending = pending_stdout().bytes;
-        if (pending.empty())
-            return true;
-        const bool ok = static_cast<bool>(write_all(fd_, pending));
-        pending.clear();
-        return ok;
-    }
+    bool flush_pending() { return write_pending(fd_); }
 
     int fd_;
     bool line_buffered_;
@@ -109,11 +113,7 @@ std::string* current_capture_buffer() {
 }
 
 void flush_thread_output() {
-    std::string& pending = pending_stdout().bytes;
-    if (pending.empty())
-        return;
-    (void)write_all(STDOUT_FILENO, pending);
-    pending.clear();
+    (void)write_pending(STDOUT_FILENO);
 }
 
 CaptureScope::CaptureScope(std::string& buffer) : previous_(bound_capture) {

@@ -20,7 +20,7 @@ struct Running {
     bool active = false;
     bool on_thread = false;
     pthread_t thread{};
-    std::shared_ptr<ThreadEnd> end;
+    bool ended_by_failure = false;  // of a test run on the main thread
     std::optional<Clock::time_point> deadline;
     TestDescriptor desc;
 };
@@ -50,7 +50,7 @@ private:
             const TestDescriptor& test = take_slot(0, *listed);
             TEST_RUNNER_TRY(reporter_.test_start(test));
             start(0, test);
-            Completion done = *queue_->pop();
+            Completion done = queue_->pop();
             bool failed = false;
             TEST_RUNNER_TRY(finish(std::move(done), &failed));
             if (failed && settings_.fail_fast)
@@ -74,7 +74,11 @@ private:
             std::optional<Completion> done;
             while (!done) {
                 const auto deadline = earliest_deadline();
-                done = deadline ? queue_->pop_until(*deadline) : queue_->pop();
+                if (deadline) {
+                    done = queue_->pop_until(*deadline);
+                } else {
+                    done = queue_->pop();
+                }
                 if (!done)
                     TEST_RUNNER_TRY(send_timeouts());
             }
@@ -127,19 +131,19 @@ private:
         Running& r = running_[slot];
         r.active = true;
         r.on_thread = false;
-        r.end = std::make_shared<ThreadEnd>();
+        r.ended_by_failure = false;
         if (!settings_.run_tests || test.ignore) {
             r.deadline.reset();
             queue_->push({slot, CompletedTest{test, TestResult::ignored(), std::nullopt, {}}});
             return;
         }
-        auto job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_, r.end});
+        auto job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_});
         const SpawnOutcome outcome = spawn_test_thread(job, settings_.stack_size);
         if (const auto* started = std::get_if<ThreadStarted>(&outcome)) {
             r.on_thread = true;
             r.thread = started->thread;
         } else if (std::holds_alternative<ThreadWouldBlock>(outcome)) {
-            run_job_here(*job);
+            r.ended_by_failure = run_job_here(*job);
         } else {
             fail("failed to spawn thread to run test: " +
                  IoError{std::get<ThreadRefused>(outcome).code}.describe());
@@ -149,9 +153,8 @@ private:
     // Waits for the test's thread to end and reports its result.
     IoStatus finish(Completion done, bool* failed) {
         Running& r = running_[done.slot];
-        if (r.on_thread)
-            pthread_join(r.thread, nullptr);
-        if (r.end->ended_by_failure && done.test.result.status == TestStatus::ok) {
+        const bool ended_by_failure = r.on_thread ? join_test_thread(r.thread) : r.ended_by_failure;
+        if (ended_by_failure && done.test.result.status == TestStatus::ok) {
             done.test.result = TestResult::failed_with_message("panicked after reporting success");
         }
         r.active = false;

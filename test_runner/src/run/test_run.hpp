@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstddef>
 #include <span>
-#include <vector>
 
 #include "report/run_reporter.hpp"
 #include "run/test_body.hpp"

@@ -5,7 +5,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "cli/number_parse.hpp"
 #include "core/environment.hpp"
@@ -28,24 +29,22 @@ std::string os_thread_name(std::string_view name) {
     return std::string(name.substr(0, n));
 }
 
-// Runs the test, hands its record over, then runs the thread's exit actions.
-void run_job(TestJob& job) {
+// Runs the test, hands its record over, then runs the thread's exit actions;
+// gives whether they ended by a failure.
+bool run_job(TestJob& job) {
     job.queue->push({job.slot, run_test_body(job.desc, job.settings)});
-    job.end->ended_by_failure = run_thread_exit_actions();
+    return run_thread_exit_actions();
 }
 
-struct ThreadStart {
-    std::unique_ptr<TestJob> job;
-    std::uint64_t id = 0;
-};
+// What a test thread returns when its exit actions ended by a failure (any
+// other thread returns null): the main thread reads it when joining.
+char ended_by_failure_mark;
 
 void* test_thread_main(void* arg) {
-    std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(arg));
-    TestJob& job = *start->job;
-    set_current_thread_identity(std::string(job.desc.name), start->id);
-    pthread_setname_np(pthread_self(), os_thread_name(job.desc.name).c_str());
-    run_job(job);
-    return nullptr;
+    const std::unique_ptr<TestJob> job(static_cast<TestJob*>(arg));
+    set_current_thread_identity(std::string(job->desc.name), job->thread_id);
+    pthread_setname_np(pthread_self(), os_thread_name(job->desc.name).c_str());
+    return run_job(*job) ? &ended_by_failure_mark : nullptr;
 }
 
 }  // namespace
@@ -57,18 +56,16 @@ SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_
     const auto min_stack = static_cast<std::size_t>(PTHREAD_STACK_MIN);
     int rc = pthread_attr_setstacksize(&attr, std::max(stack_size, min_stack));
     if (rc == 0) {
-        auto start = std::make_unique<ThreadStart>(ThreadStart{std::move(job), 0});
-        start->id = next_thread_id();
+        job->thread_id = next_thread_id();
         pthread_t thread{};
         const ThreadCreateFn create = thread_create.load();
         rc = (create != nullptr ? create : pthread_create)(&thread, &attr, test_thread_main,
-                                                           start.get());
+                                                           job.get());
         if (rc == 0) {
-            (void)start.release();  // the thread owns it now
+            (void)job.release();  // the thread owns it now
             pthread_attr_destroy(&attr);
             return ThreadStarted{thread};
         }
-        job = std::move(start->job);
     }
     pthread_attr_destroy(&attr);
     if (rc == EAGAIN)
@@ -76,13 +73,20 @@ SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_
     return ThreadRefused{rc};
 }
 
-void run_job_here(TestJob& job) {
+bool join_test_thread(pthread_t thread) {
+    void* returned = nullptr;
+    pthread_join(thread, &returned);
+    return returned != nullptr;
+}
+
+bool run_job_here(TestJob& job) {
     // The failure text names the test, as it would on a thread of its own.
     std::string saved_name(current_thread_name());  // a copy: the name changes below
     const std::uint64_t saved_id = current_thread_id();
     set_current_thread_identity(std::string(job.desc.name), saved_id);
-    run_job(job);
+    const bool ended_by_failure = run_job(job);
     set_current_thread_identity(std::move(saved_name), saved_id);
+    return ended_by_failure;
 }
 
 std::size_t test_stack_size(const Environment& env) {

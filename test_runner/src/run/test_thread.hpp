@@ -4,8 +4,8 @@
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <string>
 #include <variant>
 
 #include "run/completion_queue.hpp"
@@ -15,19 +15,14 @@ namespace test_runner {
 
 inline constexpr std::size_t DEFAULT_TEST_STACK_SIZE = std::size_t{2} * 1024 * 1024;
 
-// What the thread leaves for the main thread to read after joining it.
-struct ThreadEnd {
-    bool ended_by_failure = false;
-};
-
-// Everything a test thread needs. Shared pieces are held by shared pointers: a
-// test still running when --fail-fast ends the run outlives the runner.
+// Everything a test thread needs. The queue is held by a shared pointer: a test
+// still running when --fail-fast ends the run outlives the runner.
 struct TestJob {
     TestDescriptor desc;
     TestBodySettings settings;
     std::size_t slot = 0;
     std::shared_ptr<CompletionQueue> queue;
-    std::shared_ptr<ThreadEnd> end;
+    std::uint64_t thread_id = 0;  // set when the job gets a thread of its own
 };
 
 struct ThreadStarted {
@@ -45,9 +40,14 @@ using SpawnOutcome = std::variant<ThreadStarted, ThreadWouldBlock, ThreadRefused
 // starts; otherwise the job stays with the caller.
 SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_size);
 
+// Whether the thread of a started job ended by a failure in its exit actions:
+// joins the thread, which must not have been joined or detached.
+bool join_test_thread(pthread_t thread);
+
 // Runs the job on the calling thread (the main thread, when no new thread
-// could be made); the record goes to the queue as from a thread.
-void run_job_here(TestJob& job);
+// could be made); the record goes to the queue as from a thread. Gives whether
+// the exit actions ended by a failure.
+bool run_job_here(TestJob& job);
 
 // The stack size for test threads: TEST_RUNNER_MIN_STACK when it holds a
 // number, else 2 MiB.

@@ -89,7 +89,7 @@ std::string key_from_profile_url(std::string_view raw) {
     const auto marker =
         std::search(url.begin(), url.end(), PROFILE_HOST_MARKER.begin(), PROFILE_HOST_MARKER.end(),
                     [](char c, char m) { return ascii_lower(c) == m; });
-    if (url.empty() || marker == url.end())
+    if (marker == url.end())
         return {};
     while (!url.empty() && url.back() == '/')
         url.remove_suffix(1);
