@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fetch_error_debug_text.hpp"
 #include "sync/github_ingest.hpp"
 #include "test_runner/test_runner.hpp"
 

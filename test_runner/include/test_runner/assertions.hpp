@@ -1,4 +1,4 @@
-// Raising a test failure, and the assertions built on it.
+// The checks a test makes; each ends in a test failure when it does not hold.
 #pragma once
 
 #include <concepts>
@@ -9,28 +9,9 @@
 #include <utility>
 
 #include "test_runner/debug_format.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
-
-// What fail() raises. It deliberately does not derive from std::exception, so
-// that a test's own `catch (const std::exception&)` cannot swallow a failure.
-class TestFailure {
-public:
-    TestFailure(std::string message, std::source_location where)
-        : message_(std::move(message)), where_(where) {}
-
-    const std::string& message() const { return message_; }
-    const std::source_location& where() const { return where_; }
-
-private:
-    std::string message_;
-    std::source_location where_;
-};
-
-// Fails the running test (or, on the runner's main thread, stops the runner)
-// with the message; the failure text names the place of the call.
-[[noreturn]] void fail(std::string message,
-                       std::source_location where = std::source_location::current());
 
 namespace detail {
 

@@ -11,7 +11,7 @@
 #include "cli/option_table.hpp"
 #include "cli/time_threshold_setting.hpp"
 #include "core/environment.hpp"
-#include "test_runner/assertions.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
 

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "core/environment.hpp"
-#include "test_runner/run_options.hpp"
+#include "cli/run_options.hpp"
 
 namespace test_runner {
 

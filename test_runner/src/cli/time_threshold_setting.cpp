@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/number_parse.hpp"
-#include "test_runner/assertions.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
 

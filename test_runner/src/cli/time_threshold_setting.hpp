@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/environment.hpp"
-#include "test_runner/test_result.hpp"
+#include "core/test_result.hpp"
 
 namespace test_runner {
 

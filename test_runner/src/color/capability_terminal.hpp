@@ -3,7 +3,7 @@
 
 #include "color/terminfo_entry.hpp"
 #include "color/terminfo_params.hpp"
-#include "test_runner/color_terminal.hpp"
+#include "core/color_terminal.hpp"
 
 namespace test_runner {
 

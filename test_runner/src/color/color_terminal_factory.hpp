@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "core/environment.hpp"
-#include "test_runner/color_terminal.hpp"
-#include "test_runner/run_options.hpp"
+#include "core/color_terminal.hpp"
+#include "cli/run_options.hpp"
 
 namespace test_runner {
 

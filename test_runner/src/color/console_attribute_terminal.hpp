@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "color/console.hpp"
-#include "test_runner/color_terminal.hpp"
+#include "core/color_terminal.hpp"
 
 namespace test_runner {
 

@@ -1,8 +1,9 @@
-// Raising test failures.
+// Raising test failures, and the text of a failed equality check.
 #include <string>
 #include <string_view>
 
 #include "test_runner/assertions.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "test_runner/io.hpp"
+#include "core/io.hpp"
 
 namespace test_runner {
 

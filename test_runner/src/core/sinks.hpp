@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "test_runner/io.hpp"
+#include "core/io.hpp"
 
 namespace test_runner {
 

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "test_runner/color_terminal.hpp"
-#include "test_runner/io.hpp"
+#include "core/color_terminal.hpp"
+#include "core/io.hpp"
 
 namespace test_runner {
 

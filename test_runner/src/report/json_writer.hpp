@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "test_runner/report_writer.hpp"
+#include "report/report_writer.hpp"
 
 namespace test_runner {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "test_runner/report_writer.hpp"
+#include "report/report_writer.hpp"
 
 namespace test_runner {
 

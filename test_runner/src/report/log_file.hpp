@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "test_runner/io.hpp"
-#include "test_runner/report_writer.hpp"
+#include "core/io.hpp"
+#include "report/report_writer.hpp"
 
 namespace test_runner {
 

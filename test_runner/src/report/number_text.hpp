@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "test_runner/test_result.hpp"
+#include "core/test_result.hpp"
 
 namespace test_runner {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "report/console_output.hpp"
-#include "test_runner/color_terminal.hpp"
-#include "test_runner/report_writer.hpp"
+#include "core/color_terminal.hpp"
+#include "report/report_writer.hpp"
 
 namespace test_runner {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "report/console_output.hpp"
-#include "test_runner/io.hpp"
-#include "test_runner/report_writer.hpp"
+#include "core/io.hpp"
+#include "report/report_writer.hpp"
 #include "test_runner/test_descriptor.hpp"
-#include "test_runner/test_result.hpp"
+#include "core/test_result.hpp"
 
 namespace test_runner {
 

@@ -7,8 +7,8 @@
 #include <span>
 #include <string>
 
-#include "test_runner/io.hpp"
-#include "test_runner/report_writer.hpp"
+#include "core/io.hpp"
+#include "report/report_writer.hpp"
 
 namespace test_runner {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "test_runner/test_result.hpp"
+#include "core/test_result.hpp"
 
 namespace test_runner {
 

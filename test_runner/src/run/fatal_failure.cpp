@@ -16,7 +16,7 @@
 #include "run/output_capture.hpp"
 #include "run/test_body.hpp"
 #include "run/thread_identity.hpp"
-#include "test_runner/assertions.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
 

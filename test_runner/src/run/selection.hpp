@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "test_runner/run_options.hpp"
+#include "cli/run_options.hpp"
 #include "test_runner/test_descriptor.hpp"
 
 namespace test_runner {

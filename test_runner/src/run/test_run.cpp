@@ -7,7 +7,7 @@
 
 #include "run/selection.hpp"
 #include "run/test_thread.hpp"
-#include "test_runner/assertions.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
 

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "cli/number_parse.hpp"
-#include "test_runner/assertions.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
 

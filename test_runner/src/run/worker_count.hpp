@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "core/environment.hpp"
-#include "test_runner/run_options.hpp"
+#include "cli/run_options.hpp"
 
 namespace test_runner {
 

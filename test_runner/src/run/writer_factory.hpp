@@ -4,9 +4,9 @@
 #include <memory>
 #include <optional>
 
-#include "test_runner/color_terminal.hpp"
-#include "test_runner/report_writer.hpp"
-#include "test_runner/run_options.hpp"
+#include "core/color_terminal.hpp"
+#include "report/report_writer.hpp"
+#include "cli/run_options.hpp"
 
 namespace test_runner {
 

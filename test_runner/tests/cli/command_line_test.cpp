@@ -14,7 +14,7 @@
 
 #include "cli/help_screen.hpp"
 #include "core/environment.hpp"
-#include "test_runner/assertions.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/environment.hpp"
-#include "test_runner/assertions.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
 namespace {

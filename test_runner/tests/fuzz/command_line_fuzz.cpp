@@ -23,7 +23,7 @@
 #include "core/environment.hpp"
 #include "core/utf8_lossy.hpp"
 #include "fuzz_check.hpp"
-#include "test_runner/assertions.hpp"
+#include "test_runner/failure.hpp"
 
 namespace test_runner {
 namespace {

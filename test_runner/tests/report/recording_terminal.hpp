@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "test_runner/color_terminal.hpp"
+#include "core/color_terminal.hpp"
 
 namespace test_runner {
 

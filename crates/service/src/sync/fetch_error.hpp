@@ -29,9 +29,4 @@ private:
     std::string text_;
 };
 
-// The one text form of a FetchError: "Unauthorized", "NotFound", or Transport("...")
-// with the text as a quoted literal. Found by argument-dependent lookup, so assertion
-// helpers that print values can show the error.
-std::string debug_text(const FetchError& error);
-
 }  // namespace service::sync::github_ingest

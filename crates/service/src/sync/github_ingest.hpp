@@ -12,4 +12,3 @@
 #include "sync/row_source.hpp"
 #include "sync/run_ingest.hpp"
 #include "sync/source_row.hpp"
-#include "sync/unicode_whitespace.hpp"

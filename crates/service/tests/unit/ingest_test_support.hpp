@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "fetch_error_debug_text.hpp"
 #include "sync/github_ingest.hpp"
 
 namespace service::sync::github_ingest {

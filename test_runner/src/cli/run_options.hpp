@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_runner/test_result.hpp"
+#include "core/test_result.hpp"
 
 namespace test_runner {
 

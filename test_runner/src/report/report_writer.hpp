@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "test_runner/io.hpp"
+#include "core/io.hpp"
 #include "test_runner/test_descriptor.hpp"
-#include "test_runner/test_result.hpp"
+#include "core/test_result.hpp"
 
 namespace test_runner {
 

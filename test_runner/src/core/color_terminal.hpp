@@ -2,7 +2,7 @@
 // terminfo entry, or a console with text attributes.
 #pragma once
 
-#include "test_runner/io.hpp"
+#include "core/io.hpp"
 
 namespace test_runner {
 
