@@ -17,8 +17,11 @@ TR_TEST(zeta_plain) {
     ++calls_of_plain;
 }
 
+// The macro four columns in: the name's columns move with it.
+// clang-format off
 constexpr std::size_t INDENTED_LINE = __LINE__ + 1;
-TR_TEST(indented_four_columns) {}
+    TR_TEST(indented_four_columns) {}
+// clang-format on
 
 TR_TEST(ignored_with_message, test_runner::ignored("needs network")) {}
 TR_TEST(ignored_without_message, test_runner::ignored()) {}
