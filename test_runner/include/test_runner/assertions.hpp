@@ -114,30 +114,36 @@ void check_comparison(std::source_location where, const L& left, const R& right,
         comparison_failed(C, debug_text(left), debug_text(right), message, where);
 }
 
+// TR_ASSERT_LT and the other orderings.
 template <Comparison C, class L, class R>
-void compare(std::source_location where, const L& left, const R& right,
-             std::string_view message = {}) {
+void order(std::source_location where, const L& left, const R& right,
+           std::string_view message = {}) {
     check_comparison<C>(where, left, right, message);
 }
 
-// A braced list on the right: TR_ASSERT_EQ(keys, {"a", "b"}).
+// TR_ASSERT_EQ and TR_ASSERT_NE, whose right side may also be a braced list.
+template <Comparison C, class L, class R>
+void equality(std::source_location where, const L& left, const R& right,
+              std::string_view message = {}) {
+    check_comparison<C>(where, left, right, message);
+}
+
+// A list of plain items, compared as they are: {"a", "b"} against strings.
 template <Comparison C, class L, class T>
-requires(C == Comparison::eq || C == Comparison::ne) void compare(std::source_location where,
-                                                                  const L& left,
-                                                                  std::initializer_list<T> right,
-                                                                  std::string_view message = {}) {
+void equality(std::source_location where, const L& left, std::initializer_list<T> right,
+              std::string_view message = {}) {
     check_comparison<C>(where, left, right, message);
 }
 
-// The items of a list that the list itself does not give a type to: {} and
-// lists of braced items. Taking one is a user-defined conversion, so a list of
-// plain items goes to the overload above, which compares them as they are.
+// A list that does not give its items a type of its own, {} or a list of
+// braced items, takes the item type of the left side. Taking one is a
+// user-defined conversion, so the overload above wins wherever it applies.
 template <class T>
 class BracedList {
 public:
     BracedList() = default;
-    BracedList(std::initializer_list<T> items)
-        : items_(items) {}  // NOLINT(google-explicit-constructor)
+    // NOLINTNEXTLINE(google-explicit-constructor)
+    BracedList(std::initializer_list<T> items) : items_(items) {}
 
     const T* begin() const { return items_.begin(); }
     const T* end() const { return items_.end(); }
@@ -146,10 +152,9 @@ private:
     std::initializer_list<T> items_;
 };
 
-template <Comparison C, class L>
-requires((C == Comparison::eq || C == Comparison::ne) &&
-         sequence<L>) void compare(std::source_location where, const L& left,
-                                   BracedList<item_of<L>> right, std::string_view message = {}) {
+template <Comparison C, sequence L>
+void equality(std::source_location where, const L& left, BracedList<item_of<L>> right,
+              std::string_view message = {}) {
     check_comparison<C>(where, left, right, message);
 }
 
@@ -183,18 +188,14 @@ using taken_t =
     std::conditional_t<std::is_lvalue_reference_v<Result>, Part, std::remove_cvref_t<Part>>;
 
 template <class Result>
-auto expect_ok(std::source_location where, Result&& result, std::string_view context)
-    -> taken_t<Result, decltype(*std::forward<Result>(result))> {
+decltype(auto) expect_ok(std::source_location where, Result&& result, std::string_view context) {
     if (!result.has_value())
         expect_ok_failed(context, debug_text(result.error()), where);
-    return *std::forward<Result>(result);
-}
-
-template <class Result>
-void expect_ok(std::source_location where, Result&& result,
-               std::string_view context) requires(!requires { *result; }) {
-    if (!result.has_value())
-        expect_ok_failed(context, debug_text(result.error()), where);
+    // A result of nothing (no operator*, or one of void) gives nothing.
+    if constexpr (requires { *result; }) {
+        using Value = taken_t<Result, decltype(*std::forward<Result>(result))>;
+        return static_cast<Value>(*std::forward<Result>(result));
+    }
 }
 
 template <class Result>
@@ -234,23 +235,23 @@ auto expect_err(std::source_location where, Result&& result, std::string_view co
 // TR_ASSERT_EQ(keys, {"a", "b"}), TR_ASSERT_EQ(keys, {}).
 // The arguments are split by the compiler, not the preprocessor, so braced
 // lists may hold commas.
-#define TR_ASSERT_EQ(...)                                                  \
-    ::test_runner::detail::compare<::test_runner::detail::Comparison::eq>( \
+#define TR_ASSERT_EQ(...)                                                   \
+    ::test_runner::detail::equality<::test_runner::detail::Comparison::eq>( \
         std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_NE(...)                                                  \
-    ::test_runner::detail::compare<::test_runner::detail::Comparison::ne>( \
+#define TR_ASSERT_NE(...)                                                   \
+    ::test_runner::detail::equality<::test_runner::detail::Comparison::ne>( \
         std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_LT(...)                                                  \
-    ::test_runner::detail::compare<::test_runner::detail::Comparison::lt>( \
+#define TR_ASSERT_LT(...)                                                \
+    ::test_runner::detail::order<::test_runner::detail::Comparison::lt>( \
         std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_LE(...)                                                  \
-    ::test_runner::detail::compare<::test_runner::detail::Comparison::le>( \
+#define TR_ASSERT_LE(...)                                                \
+    ::test_runner::detail::order<::test_runner::detail::Comparison::le>( \
         std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_GT(...)                                                  \
-    ::test_runner::detail::compare<::test_runner::detail::Comparison::gt>( \
+#define TR_ASSERT_GT(...)                                                \
+    ::test_runner::detail::order<::test_runner::detail::Comparison::gt>( \
         std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_GE(...)                                                  \
-    ::test_runner::detail::compare<::test_runner::detail::Comparison::ge>( \
+#define TR_ASSERT_GE(...)                                                \
+    ::test_runner::detail::order<::test_runner::detail::Comparison::ge>( \
         std::source_location::current(), __VA_ARGS__)
 
 // TR_ASSERT_NEAR(left, right, tolerance): fails unless |left - right| <=
