@@ -8,6 +8,7 @@ Both forms hold the same tests: test i builds a vector and a label from i and ch
 vector's size, the order of its ends and the label. The file is self-contained: ours
 carries its own test list and main; GoogleTest's links gtest_main.
 """
+import os
 import sys
 
 HELPERS = '''\
@@ -47,7 +48,7 @@ def ours(count, output):
     for function, line in entries:
         lines += ['    {',
                   f'        .name = "{function}",',
-                  '        .source_path = "bench/generated/checks_ours.cpp",',
+                  f'        .source_path = "{os.path.basename(output)}",',
                   f'        .start_line = {line},',
                   '        .start_col = 6,',
                   f'        .end_line = {line},',
