@@ -50,8 +50,8 @@ enum class Comparison { eq, ne, lt, le, gt, ge };
                                 std::string_view message, std::source_location where);
 [[noreturn]] void expect_ok_failed(std::string_view context, std::string_view error,
                                    std::source_location where);
-// value is null when the value has no debug text (or there is none: a result
-// of void).
+// value is null when the value has no debug text, or when there is no value to
+// show (a result of void).
 [[noreturn]] void expect_err_failed(std::string_view context, const std::string* value,
                                     std::source_location where);
 
@@ -266,23 +266,24 @@ auto expect_err(std::source_location where, Result&& result, std::string_view co
 // std::exception. A failed check inside the expression fails the test as it is.
 // A statement, not an expression; the type is split from the message by the
 // preprocessor, so a type whose name holds a comma needs an alias.
-#define TR_ASSERT_THROWS(expression, ...)                                              \
-    do {                                                                               \
-        const std::source_location tr_where = std::source_location::current();         \
-        bool tr_caught = false;                                                        \
-        try {                                                                          \
-            static_cast<void>(expression);                                             \
-        } catch (const TR_DETAIL_CHECK_FIRST(__VA_ARGS__)&) {                          \
-            tr_caught = true;                                                          \
-        } catch (...) {                                                                \
-            ::test_runner::detail::threw_other(                                        \
-                #expression, TR_DETAIL_CHECK_TEXT(TR_DETAIL_CHECK_FIRST(__VA_ARGS__)), \
-                ::std::string_view{TR_DETAIL_CHECK_REST(__VA_ARGS__)}, tr_where);      \
-        }                                                                              \
-        if (!tr_caught)                                                                \
-            ::test_runner::detail::threw_nothing(                                      \
-                #expression, TR_DETAIL_CHECK_TEXT(TR_DETAIL_CHECK_FIRST(__VA_ARGS__)), \
-                ::std::string_view{TR_DETAIL_CHECK_REST(__VA_ARGS__)}, tr_where);      \
+#define TR_ASSERT_THROWS(expression, ...)                                                          \
+    do {                                                                                           \
+        const std::source_location tr_where = std::source_location::current();                     \
+        const ::std::string tr_message{TR_DETAIL_CHECK_REST(__VA_ARGS__)};                         \
+        bool tr_caught = false;                                                                    \
+        try {                                                                                      \
+            static_cast<void>(expression);                                                         \
+        } catch (const TR_DETAIL_CHECK_FIRST(__VA_ARGS__)&) {                                      \
+            tr_caught = true;                                                                      \
+        } catch (...) {                                                                            \
+            ::test_runner::detail::threw_other(                                                    \
+                #expression, TR_DETAIL_CHECK_TEXT(TR_DETAIL_CHECK_FIRST(__VA_ARGS__)), tr_message, \
+                tr_where);                                                                         \
+        }                                                                                          \
+        if (!tr_caught)                                                                            \
+            ::test_runner::detail::threw_nothing(                                                  \
+                #expression, TR_DETAIL_CHECK_TEXT(TR_DETAIL_CHECK_FIRST(__VA_ARGS__)), tr_message, \
+                tr_where);                                                                         \
     } while (false)
 
 // The value of an expected-like result (has_value(), error(), operator*), or a

@@ -1,11 +1,12 @@
 // The parts of debug texts that are done out of line, so that the public
 // header needs neither number formatting nor string streams.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "core/decimal_digits.hpp"
 #include "test_runner/debug_format.hpp"
@@ -56,10 +57,10 @@ std::string float_debug_text(long double value) {
 std::string pointer_debug_text(const void* pointer) {
     if (pointer == nullptr)
         return "nullptr";
-    char buf[2 + 2 * sizeof(std::uintptr_t) + 1];
-    std::snprintf(buf, sizeof buf, "0x%jx",
-                  static_cast<std::uintmax_t>(reinterpret_cast<std::uintptr_t>(pointer)));
-    return buf;
+    char buf[2 + 2 * sizeof(std::uintptr_t)] = {'0', 'x'};
+    const auto end =
+        std::to_chars(buf + 2, buf + sizeof buf, reinterpret_cast<std::uintptr_t>(pointer), 16).ptr;
+    return std::string(buf, end);
 }
 
 std::string streamed_text(void (*write)(std::ostream&, const void*), const void* value) {

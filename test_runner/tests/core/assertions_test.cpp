@@ -56,11 +56,17 @@ struct OpaqueResult {
 };
 static_assert(!debug_formattable<Opaque>);
 
-// A result of nothing, without operator*.
+// Results of nothing: without operator*, and with one of void.
 struct StatusResult {
     bool ok;
     bool has_value() const { return ok; }
     std::string error() const { return "denied"; }
+};
+struct VoidResult {
+    bool ok;
+    bool has_value() const { return ok; }
+    std::string error() const { return "busy"; }
+    void operator*() const {}
 };
 
 void nothing() {}
@@ -162,7 +168,11 @@ TEST(Checks, FailureTexts) {
         {"EXPECT_ERR, value without debug text",
          [] { (void)TR_EXPECT_ERR(OpaqueResult{true}, "ingest"); },
          "ingest: expected an error, but it succeeded"},
+        {"EXPECT_OK, result of void", [] { TR_EXPECT_OK(VoidResult{false}, "save"); },
+         "save: \"busy\""},
         {"EXPECT_ERR, result of nothing", [] { (void)TR_EXPECT_ERR(StatusResult{true}, "save"); },
+         "save: expected an error, but it succeeded"},
+        {"EXPECT_ERR, result of void", [] { (void)TR_EXPECT_ERR(VoidResult{true}, "save"); },
          "save: expected an error, but it succeeded"},
     });
 }
@@ -202,6 +212,7 @@ TEST(Checks, PassWhenTheyHold) {
             (void)TR_EXPECT_ERR(FakeResult{false, 0, "NotFound"}, "ingest");
         },
         [] { TR_EXPECT_OK(StatusResult{true}, "save"); },
+        [] { TR_EXPECT_OK(VoidResult{true}, "save"); },
     };
     for (std::size_t i = 0; i < passing.size(); ++i) {
         EXPECT_EQ(failure_of(passing[i]), "<no failure>") << "case " << i;
@@ -331,6 +342,8 @@ TEST(Checks, EvaluateEachArgumentOnce) {
         {"NEAR holds, message",
          [] { TR_ASSERT_NEAR(counted(1.0), counted(1.0), counted(0.5), counted("m")); }, 4},
         {"THROWS holds", [] { TR_ASSERT_THROWS(counted_throw(), std::out_of_range); }, 1},
+        {"THROWS holds, message",
+         [] { TR_ASSERT_THROWS(counted_throw(), std::out_of_range, counted("m")); }, 2},
         {"THROWS, other",
          [] { TR_ASSERT_THROWS(counted_throw(), std::domain_error, counted("m")); }, 2},
         {"THROWS, nothing", [] { TR_ASSERT_THROWS(counted(1), std::exception, counted("m")); }, 2},
