@@ -1,6 +1,7 @@
 // Debug text of values, as failed checks show them: integers in decimal,
 // floating-point values by their shortest digits, texts as quoted literals,
-// sequences as "[" items ", " "]".
+// sequences as "[" items ", " "]", pairs as "(" first ", " second ")" (so a map
+// shows as a list of pairs), optionals as "some(" value ")" or "none".
 //
 // Every test file includes this header, so it stays light: what needs more
 // than <string> (number formatting, streams) is done out of line.
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace test_runner {
 
@@ -66,6 +68,11 @@ struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
+template <class T>
+struct is_pair : std::false_type {};
+template <class A, class B>
+struct is_pair<std::pair<A, B>> : std::true_type {};
+
 enum class DebugForm {
     boolean,
     character,
@@ -75,6 +82,7 @@ enum class DebugForm {
     text,
     pointer,
     optional,
+    pair,
     custom,
     items,
     streamed,
@@ -94,7 +102,7 @@ constexpr DebugForm debug_form() {
         return integer;
     } else if constexpr (std::floating_point<T>) {
         return floating;
-    } else if constexpr (std::same_as<T, std::nullptr_t>) {
+    } else if constexpr (std::same_as<T, std::nullptr_t> || std::same_as<T, std::nullopt_t>) {
         return null;
     } else if constexpr (text_like<T>) {
         return text;
@@ -102,6 +110,11 @@ constexpr DebugForm debug_form() {
         return pointer;
     } else if constexpr (is_optional<T>::value) {
         return debug_form<typename T::value_type>() == none ? none : optional;
+    } else if constexpr (is_pair<T>::value) {
+        return debug_form<typename T::first_type>() == none ||
+                       debug_form<typename T::second_type>() == none
+                   ? none
+                   : pair;
     } else if constexpr (has_adl_debug_text<T>) {
         return custom;
     } else if constexpr (sequence<T>) {
@@ -143,7 +156,7 @@ std::string debug_text(const T& value) {
     } else if constexpr (form == floating) {
         return detail::float_debug_text(value);
     } else if constexpr (form == null) {
-        return "nullptr";
+        return std::same_as<T, std::nullptr_t> ? "nullptr" : "none";
     } else if constexpr (form == text) {
         if constexpr (std::is_pointer_v<T>) {
             if (value == nullptr)
@@ -155,6 +168,8 @@ std::string debug_text(const T& value) {
             const_cast<const void*>(static_cast<const volatile void*>(value)));
     } else if constexpr (form == optional) {
         return value ? "some(" + debug_text(*value) + ")" : std::string("none");
+    } else if constexpr (form == pair) {
+        return "(" + debug_text(value.first) + ", " + debug_text(value.second) + ")";
     } else if constexpr (form == custom) {
         return debug_text(value);
     } else if constexpr (form == items) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -98,6 +99,12 @@ TEST(Checks, FailureTexts) {
          "assertion `left == right` failed\n  left: []\n right: [\"old\"]"},
         {"EQ, floats", [] { TR_ASSERT_EQ(0.1 + 0.2, 0.3); },
          "assertion `left == right` failed\n  left: 0.30000000000000004\n right: 0.3"},
+        {"EQ, maps",
+         [] {
+             TR_ASSERT_EQ((std::map<std::string, int>{{"a", 1}}),
+                          (std::map<std::string, int>{{"a", 2}}));
+         },
+         "assertion `left == right` failed\n  left: [(\"a\", 1)]\n right: [(\"a\", 2)]"},
         {"EQ, NaN", [] { TR_ASSERT_EQ(NAN_VALUE, NAN_VALUE); },
          "assertion `left == right` failed\n  left: NaN\n right: NaN"},
         {"NE", [] { TR_ASSERT_NE(3, 3); },

@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "test_runner/debug_format.hpp"
@@ -87,6 +89,10 @@ TEST(DebugText, FormatsByKind) {
     EXPECT_EQ(debug_text(std::optional<std::string>{}), "none");
     EXPECT_EQ(debug_text(std::optional<std::string>{"v"}), R"(some("v"))");
     EXPECT_EQ(debug_text(std::optional<double>{2}), "some(2.0)");
+    EXPECT_EQ(debug_text(std::nullopt), "none");
+    EXPECT_EQ(debug_text(std::pair<std::string, int>{"a", 1}), R"(("a", 1))");
+    EXPECT_EQ(debug_text(std::map<std::string, int>{{"a", 1}, {"b", 2}}),
+              R"([("a", 1), ("b", 2)])");
     EXPECT_EQ(debug_text(Custom{4}), "Custom(4)");
     EXPECT_EQ(debug_text(std::vector<Custom>{{1}, {2}}), "[Custom(1), Custom(2)]");
     EXPECT_EQ(debug_text(Streamed{5}), "Streamed<5>");
