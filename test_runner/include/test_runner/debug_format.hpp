@@ -52,8 +52,8 @@ concept streamable = requires(std::ostream& os, const T& value) {
     os << value;
 };
 
-// Anything a range-for walks through. <ranges> would cost every test file a
-// third of a second; std::begin and std::end come with <string>.
+// Anything a range-for walks through. <ranges> alone takes longer to compile
+// than this whole header; std::begin and std::end come with <string>.
 template <class T>
 concept sequence = requires(const T& value) {
     std::begin(value) != std::end(value);
