@@ -2,7 +2,7 @@
 """Runs every benchmark of bench/ and prints one table: each figure, its target, and the
 ratio of the figure to the target (a ratio of at most 1.00 meets the target).
 
-  bench_report.py BUILD_DIR [--quick] [--only ingest|runner] [--json FILE]
+  bench_report.py BUILD_DIR [--quick] [--only ingest|runner|compile] [--json FILE]
 
 Whole-process timings come from hyperfine (output through a pipe). hyperfine runs all
 runs of one command before the next, so each comparison is measured in several rounds of
@@ -308,6 +308,48 @@ def runner_section(table, build, quick, figures):
               '<= 1.10x', per100k / per10k / 1.10)
 
 
+def cmake_cache_value(build, name):
+    for line in (build / 'CMakeCache.txt').read_text().splitlines():
+        if line.startswith(name + ':'):
+            return line.split('=', 1)[1]
+    raise KeyError(name)
+
+
+def compile_section(table, build, quick, figures):
+    """Compiler time over one test file of 1,000 tests with three checks each, ours against
+    GoogleTest's: the same compiler and flags (-std=c++20 -O0, both include directories,
+    no precompiled header), the object written to a scratch directory."""
+    bench = build / 'bench'
+    compiler = cmake_cache_value(build, 'CMAKE_CXX_COMPILER')
+    include = Path(__file__).resolve().parent.parent / 'test_runner' / 'include'
+    for program in ('checks_ours_1000', 'checks_gtest_1000'):
+        subprocess.run([str(bench / program)], check=True, stdout=subprocess.DEVNULL)
+
+    table.section('test files: compile time at -O0 (median wall time)')
+    wait_for_quiet(figures, 'compile')
+    note('compile: 1,000 tests of three checks, ours against GoogleTest')
+    with tempfile.TemporaryDirectory() as tmp:
+        headers = {'ours': '#include "test_runner/test_runner.hpp"\n',
+                   'gtest': '#include <gtest/gtest.h>\n'}
+        for name, text in headers.items():
+            (Path(tmp) / f'headers_{name}.cpp').write_text(text)
+
+        def command(source):
+            return f'{compiler} -std=c++20 -O0 -I{include} -c {source} -o {tmp}/out.o'
+
+        t = hyperfine_rounds([('ours', command(bench / 'checks_ours_1000.cpp')),
+                              ('gtest', command(bench / 'checks_gtest_1000.cpp'))],
+                             2 if quick else 4, 1 if quick else 2, 0)
+        m = medians(figures, 'compile_1k_checks', t)
+        add_time_ratio(table, '1,000 tests x 3 checks: ours / GoogleTest', m['ours'],
+                       m['gtest'], 0.5)
+        t = hyperfine_rounds([('ours', command(Path(tmp) / 'headers_ours.cpp')),
+                              ('gtest', command(Path(tmp) / 'headers_gtest.cpp'))],
+                             2 if quick else 4, 3 if quick else 5, 1)
+        m = medians(figures, 'compile_headers', t)
+        add_time_ratio(table, 'the headers alone: ours / GoogleTest', m['ours'], m['gtest'])
+
+
 def main():
     build = Path(sys.argv[1])
     quick = '--quick' in sys.argv
@@ -319,6 +361,8 @@ def main():
         ingest_section(table, build, quick, figures)
     if only in (None, 'runner'):
         runner_section(table, build, quick, figures)
+    if only in (None, 'compile'):
+        compile_section(table, build, quick, figures)
     figures['load_after'] = load_average()
     print(table.text())
     print(f'\nload average before: {figures["load_before"]}; after: {figures["load_after"]} '

@@ -1,14 +1,20 @@
-// Debug text of values, as failed assertions show them: integers in decimal,
-// texts as quoted literals, sequences as "[" items ", " "]".
+// Debug text of values, as failed checks show them: integers in decimal,
+// floating-point values by their shortest digits, texts as quoted literals,
+// sequences as "[" items ", " "]", pairs as "(" first ", " second ")" (so a map
+// shows as a list of pairs), optionals as "some(" value ")" or "none".
+//
+// Every test file includes this header, so it stays light: what needs more
+// than <string> (number formatting, streams) is done out of line.
 #pragma once
 
 #include <concepts>
+#include <cstddef>
+#include <iosfwd>
 #include <optional>
-#include <ranges>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace test_runner {
 
@@ -18,6 +24,20 @@ namespace test_runner {
 std::string quoted_literal(std::string_view text);
 
 namespace detail {
+
+// The shortest digits that read back as the same value, in positional notation
+// from 1e-5 up to 1e16 (exclusive) with ".0" kept on whole numbers ("1.0",
+// "0.30000000000000004", "-0.0"), else with an exponent ("1e+16", "2.5e-7");
+// "inf", "-inf" and "NaN".
+std::string float_debug_text(float value);
+std::string float_debug_text(double value);
+std::string float_debug_text(long double value);
+
+// "nullptr", or the address in hexadecimal ("0x7ffd5c3a4e10").
+std::string pointer_debug_text(const void* pointer);
+
+// What write puts into a string stream.
+std::string streamed_text(void (*write)(std::ostream&, const void*), const void* value);
 
 template <class T>
 concept text_like = std::convertible_to<const T&, std::string_view>;
@@ -32,30 +52,127 @@ concept streamable = requires(std::ostream& os, const T& value) {
     os << value;
 };
 
+// Anything a range-for walks through. <ranges> alone takes longer to compile
+// than this whole header; std::begin and std::end come with <string>.
+template <class T>
+concept sequence = requires(const T& value) {
+    std::begin(value) != std::end(value);
+    *std::begin(value);
+};
+
+template <class T>
+using item_of = std::remove_cvref_t<decltype(*std::begin(std::declval<const T&>()))>;
+
 template <class T>
 struct is_optional : std::false_type {};
 template <class T>
 struct is_optional<std::optional<T>> : std::true_type {};
 
+template <class T>
+struct is_pair : std::false_type {};
+template <class A, class B>
+struct is_pair<std::pair<A, B>> : std::true_type {};
+
+enum class DebugForm {
+    boolean,
+    character,
+    integer,
+    floating,
+    null,
+    text,
+    pointer,
+    optional,
+    pair,
+    custom,
+    items,
+    streamed,
+    enumeration,
+    none,
+};
+
+// How debug_text writes a T; none when it cannot.
+template <class T>
+constexpr DebugForm debug_form() {
+    using enum DebugForm;
+    if constexpr (std::same_as<T, bool>) {
+        return boolean;
+    } else if constexpr (std::same_as<T, char>) {
+        return character;
+    } else if constexpr (std::integral<T>) {
+        return integer;
+    } else if constexpr (std::floating_point<T>) {
+        return floating;
+    } else if constexpr (std::same_as<T, std::nullptr_t> || std::same_as<T, std::nullopt_t>) {
+        return null;
+    } else if constexpr (text_like<T>) {
+        return text;
+    } else if constexpr (std::is_pointer_v<T> && std::is_object_v<std::remove_pointer_t<T>>) {
+        return pointer;
+    } else if constexpr (is_optional<T>::value) {
+        return debug_form<typename T::value_type>() == none ? none : optional;
+    } else if constexpr (is_pair<T>::value) {
+        return debug_form<typename T::first_type>() == none ||
+                       debug_form<typename T::second_type>() == none
+                   ? none
+                   : pair;
+    } else if constexpr (has_adl_debug_text<T>) {
+        return custom;
+    } else if constexpr (sequence<T>) {
+        // A type whose items are of its own type (a file system path) is no
+        // list of them.
+        if constexpr (!std::same_as<item_of<T>, T> && debug_form<item_of<T>>() != none)
+            return items;
+        else
+            return streamable<T> ? streamed : none;
+    } else if constexpr (streamable<T>) {
+        return streamed;
+    } else if constexpr (std::is_enum_v<T>) {
+        return enumeration;
+    } else {
+        return none;
+    }
+}
+
 }  // namespace detail
 
+// Whether debug_text accepts a T.
+template <class T>
+concept debug_formattable = detail::debug_form<T>()
+!= detail::DebugForm::none;
+
 // A type of another namespace gives its own text through a debug_text function
-// found by argument-dependent lookup; failing that, through operator<<.
+// found by argument-dependent lookup; failing that, through operator<<; an
+// enumeration without either shows its underlying value.
 template <class T>
 std::string debug_text(const T& value) {
-    if constexpr (std::same_as<T, bool>) {
+    using enum detail::DebugForm;
+    constexpr detail::DebugForm form = detail::debug_form<T>();
+    if constexpr (form == boolean) {
         return value ? "true" : "false";
-    } else if constexpr (std::same_as<T, char>) {
+    } else if constexpr (form == character) {
         return quoted_literal(std::string_view(&value, 1));
-    } else if constexpr (std::integral<T>) {
+    } else if constexpr (form == integer) {
         return std::to_string(value);
-    } else if constexpr (detail::text_like<T>) {
+    } else if constexpr (form == floating) {
+        return detail::float_debug_text(value);
+    } else if constexpr (form == null) {
+        return std::same_as<T, std::nullptr_t> ? "nullptr" : "none";
+    } else if constexpr (form == text) {
+        if constexpr (std::is_pointer_v<T>) {
+            if (value == nullptr)
+                return "nullptr";
+        }
         return quoted_literal(std::string_view(value));
-    } else if constexpr (detail::is_optional<T>::value) {
+    } else if constexpr (form == pointer) {
+        return detail::pointer_debug_text(
+            const_cast<const void*>(static_cast<const volatile void*>(value)));
+    } else if constexpr (form == optional) {
         return value ? "some(" + debug_text(*value) + ")" : std::string("none");
-    } else if constexpr (detail::has_adl_debug_text<T>) {
+    } else if constexpr (form == pair) {
+        return "(" + debug_text(value.first) + ", " + debug_text(value.second) + ")";
+    } else if constexpr (form == custom) {
         return debug_text(value);
-    } else if constexpr (std::ranges::input_range<T>) {
+    } else if constexpr (form == items) {
         std::string text = "[";
         bool first = true;
         for (const auto& item : value) {
@@ -65,10 +182,12 @@ std::string debug_text(const T& value) {
             text += debug_text(item);
         }
         return text + "]";
-    } else if constexpr (detail::streamable<T>) {
-        std::ostringstream out;
-        out << value;
-        return out.str();
+    } else if constexpr (form == streamed) {
+        return detail::streamed_text(
+            [](std::ostream& out, const void* item) { out << *static_cast<const T*>(item); },
+            &value);
+    } else if constexpr (form == enumeration) {
+        return std::to_string(static_cast<std::underlying_type_t<T>>(value));
     } else {
         static_assert(sizeof(T) == 0, "no debug text for this type: give it a debug_text()");
     }
