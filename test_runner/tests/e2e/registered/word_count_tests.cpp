@@ -1,5 +1,5 @@
 // A test program made of this one file and the library test_runner_main: a
-// small word counter and its tests, one of them failing on purpose.
+// small word counter and its tests, two of them failing on purpose.
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -24,33 +24,49 @@ std::vector<std::string> split_words(std::string_view text) {
     return words;
 }
 
-std::size_t parse_count(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos)
-        throw std::invalid_argument("not a count: " + std::string(text));
-    return std::stoul(std::string(text));
+double mean_word_length(std::string_view text) {
+    const std::vector<std::string> words = split_words(text);
+    if (words.empty())
+        throw std::domain_error("no words");
+    std::size_t letters = 0;
+    for (const std::string& word : words)
+        letters += word.size();
+    return static_cast<double>(letters) / static_cast<double>(words.size());
 }
 
 }  // namespace
 
 TR_TEST(splits_at_spaces) {
-    TR_ASSERT_EQ(split_words("two  words"), std::vector<std::string>{"two", "words"});
+    TR_ASSERT_EQ(split_words(" two  words "), {"two", "words"});
 }
 
 TR_TEST(empty_text_has_no_words) {
-    TR_ASSERT_EQ(split_words("").size(), 0);
+    TR_ASSERT(split_words("").empty());
+    TR_ASSERT_THROWS(mean_word_length(""), std::domain_error);
 }
 
-// Fails on purpose: tabs are not word separators.
+TR_TEST(mean_length_of_three_words) {
+    TR_ASSERT_NEAR(mean_word_length("one three seven"), 13.0 / 3, 1e-12);
+    TR_ASSERT_GT(mean_word_length("a bb"), 1);
+}
+
+// Fails on purpose: tabs are not word separators here.
 TR_TEST(tabs_separate_words) {
-    TR_ASSERT_EQ(split_words("a\tb").size(), 2);
+    TR_ASSERT_EQ(split_words("a\tb").size(), 2, "a tab separates words");
+}
+
+// Fails on purpose: a fifth is not exact in binary; TR_ASSERT_NEAR is the check
+// for such values.
+TR_TEST(a_fifth_of_the_mean) {
+    TR_ASSERT_EQ(mean_word_length("a bb") * 0.2, 0.3);
 }
 
 TR_TEST(reads_the_word_list_online, test_runner::ignored("needs network")) {
-    test_runner::fail("never runs without --include-ignored");
+    test_runner::fail("runs only with --ignored or --include-ignored");
 }
 
-TR_TEST(junk_is_not_a_count, test_runner::should_panic("not a count")) {
-    parse_count("12a");
+TR_TEST(no_mean_without_words, test_runner::should_panic("no words")) {
+    mean_word_length("   ");
 }
 
 TR_TEST(counts_a_whole_book, test_runner::kind(test_runner::TestType::integration)) {
