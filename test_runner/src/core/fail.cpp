@@ -2,13 +2,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/backtrace_mode.hpp"
+#include "core/captured_stack.hpp"
 #include "test_runner/assertions.hpp"
 #include "test_runner/failure.hpp"
 
 namespace test_runner {
 
 void fail(std::string message, std::source_location where) {
-    throw TestFailure(std::move(message), where);
+    std::shared_ptr<const CapturedStack> stack;
+    if (backtrace_mode() != BacktraceMode::off)
+        stack = CapturedStack::capture();
+    throw TestFailure(std::move(message), where, std::move(stack));
 }
 
 namespace detail {

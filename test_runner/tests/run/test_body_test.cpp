@@ -20,11 +20,13 @@ class RunTestBody : public testing::Test {
 protected:
     void SetUp() override {
         install_capturing_streams();
-        // The one-time backtrace note would make results depend on test order.
-        MapEnvironment env;
-        env.set("TEST_RUNNER_BACKTRACE", "1");
-        configure_failure_reports(env);
+        // Backtraces off; the one-time note, which would make results depend on
+        // test order, claimed here.
+        configure_failure_reports(MapEnvironment());
+        (void)take_backtrace_note();
     }
+
+    void TearDown() override { configure_failure_reports(MapEnvironment()); }
 
     // Runs on a thread of its own, named as the runner names test threads.
     static CompletedTest run(const TestDescriptor& desc, TestBodySettings settings = {}) {
