@@ -101,6 +101,9 @@ std::vector<StackFrame> frames_to_show(std::vector<StackFrame> frames, Backtrace
 
 std::string demangled(std::string_view symbol) {
     const std::string name(symbol);
+    // The demangler also reads type names: a C function named "f" is no float.
+    if (!symbol.starts_with("_Z"))
+        return name;
     int status = 0;
     const std::unique_ptr<char, decltype(&std::free)> plain(
         abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status), &std::free);

@@ -42,8 +42,8 @@ bool is_runner_frame(const StackFrame& frame);
 // failure of the runner had nothing else on its stack), every frame is shown.
 std::vector<StackFrame> frames_to_show(std::vector<StackFrame> frames, BacktraceMode mode);
 
-// The demangled name of a linkage name; a name that is not mangled, or that
-// does not demangle, comes back as it is.
+// The demangled name of a C++ linkage name ("_Z..."); any other name, or one
+// that does not demangle, comes back as it is.
 std::string demangled(std::string_view symbol);
 
 // "stack backtrace:" and the frames, numbered from 0; see the top of the file.

@@ -35,13 +35,16 @@ public:
             return frames;
         (void)backtrace_pcinfo(debug_info, address, add_line_info, ignore_error, &frames);
         // Code without debug information (a system library, a stripped program)
-        // may still have its name in the symbol table.
-        if (frames.empty() || frames.back().symbol.empty()) {
+        // may still have its name in the symbol table; and the debug
+        // information names a function of an anonymous namespace, or a lambda,
+        // without its scope, where the symbol table has its linkage name. That
+        // is the outermost function at the address, the one not inlined.
+        if (frames.empty() || !frames.back().symbol.starts_with("_Z")) {
             std::string name;
             (void)backtrace_syminfo(debug_info, address, add_symbol, ignore_error, &name);
             if (frames.empty() && !name.empty())
                 frames.push_back({address, std::move(name), "", 0});
-            else if (!frames.empty())
+            else if (!frames.empty() && (frames.back().symbol.empty() || name.starts_with("_Z")))
                 frames.back().symbol = std::move(name);
         }
         return frames;
