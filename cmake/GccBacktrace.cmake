@@ -29,8 +29,9 @@ foreach(header backtrace.h backtrace-supported.h)
                    COPYONLY)
 endforeach()
 
+# An imported target's include directories are system ones: the header is not
+# ours to keep free of warnings.
 add_library(gcc::backtrace STATIC IMPORTED)
-# SYSTEM: the header is not ours to keep free of warnings.
 set_target_properties(gcc::backtrace PROPERTIES
     IMPORTED_LOCATION "${GCC_BACKTRACE_LIBRARY}"
-    INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${gcc_backtrace_headers}")
+    INTERFACE_INCLUDE_DIRECTORIES "${gcc_backtrace_headers}")

@@ -100,7 +100,7 @@ std::vector<StackFrame> frames_to_show(std::vector<StackFrame> frames, Backtrace
 }
 
 std::string demangled(std::string_view symbol) {
-    const std::string name(symbol);
+    std::string name(symbol);
     // The demangler also reads type names: a C function named "f" is no float.
     if (!symbol.starts_with("_Z"))
         return name;

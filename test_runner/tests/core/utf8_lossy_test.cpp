@@ -49,7 +49,7 @@ TEST(Utf8CharacterLength, OfAValidCharacterOrOfWhatOneReplacementStandsFor) {
         {"\xf0\x9f\x98\x80", 0, 4},
         {"\xff\xc3\xa9", 0, 1},
         {"\xe2\x80z", 0, 2},  // the maximal prefix of a valid sequence
-        {"\xc3", 0, 1},        // cut off at the end
+        {"\xc3", 0, 1},       // cut off at the end
         {"\xed\xa0\x80", 0, 1},
         {"\x80\x80", 1, 1},
     };
