@@ -7,7 +7,7 @@ The goldens pin the test's own frames and mask the full list, whose runner
 frames vary with the optimiser (inlining) and the sanitizers. Here the full
 list is checked for what does not vary: frames numbered from 0, the capture
 and fail() on top, the test's own frames as one run inside it, the runner's
-frames below them, and the thread's start at the bottom.
+frames below them, and the system's start of the thread below those.
 """
 
 import os
@@ -91,9 +91,11 @@ def main():
         fail("frames above the test's own are not all the runner's", both)
     if not below or not is_runner(below[0]):
         fail("the frame below the test's own is not the runner's", both)
-    if not any(function in ("start_thread", "clone", "clone3") or
-               function.startswith("std::thread") for function, _ in below):
-        fail("the full backtrace does not reach the thread's start", both)
+    # The system's start of the thread lies below the runner's thread function
+    # (named where the C library's symbols are at hand, else by address).
+    last_runner = max(i for i in range(len(below)) if is_runner(below[i]))
+    if last_runner == len(below) - 1:
+        fail("the full backtrace stops inside the runner", both)
     print(f"{len(own)} frames of the test's own, {len(full)} in all "
           f"({len(above)} above them, {len(below)} below)")
     return 0
