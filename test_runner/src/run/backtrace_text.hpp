@@ -28,18 +28,18 @@ std::vector<StackFrame> symbolize_stack(const CapturedStack& stack, StackSymboli
 
 // True for a frame of the runner's own code: its linkage name lies inside
 // namespace test_runner (a lambda of such a function included), or its source
-// file inside the runner's sources (src/ and include/test_runner/ beside this
-// file's area): the debug information names lambdas and functions of anonymous
-// namespaces without their namespace.
+// file inside the runner's src/ or include/test_runner/ (the debug information
+// names lambdas and functions of anonymous namespaces without their namespace).
 bool is_runner_frame(const StackFrame& frame);
 
 // The frames that a backtrace shows: with full, all of them. Otherwise the
 // test's own: the runner's frames on top (the capture, fail(), the helpers of
 // the checks) are left out, and so is everything from the next frame of the
-// runner on (the call of the test and the thread's start below it). A test
-// written inside namespace test_runner counts as the runner's own code, so
-// only full shows its frames. When nothing is left (no names are known, or a
-// failure of the runner had nothing else on its stack), every frame is shown.
+// runner on (the call of the test and the thread's start below it). The
+// namespace is the runner's: a test written inside namespace test_runner
+// counts as the runner's own code, and only full shows its frames. When
+// nothing is left (no names are known, or a failure of the runner had nothing
+// else on its stack), every frame is shown.
 std::vector<StackFrame> frames_to_show(std::vector<StackFrame> frames, BacktraceMode mode);
 
 // The demangled name of a C++ linkage name ("_Z..."); any other name, or one
