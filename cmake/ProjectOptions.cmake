@@ -1,9 +1,16 @@
 # Build settings shared by every target of the project.
 
-# Source paths in __FILE__ and std::source_location are recorded relative to the
-# repository root, so that failure texts and descriptors name
-# crates/service/tests/github_ingest_tests.cpp rather than a build machine's path.
-add_compile_options("-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+# Source paths in __FILE__, std::source_location and the debug information are
+# recorded relative to the repository root, so that failure texts, descriptors
+# and backtraces name crates/service/tests/github_ingest_tests.cpp rather than a
+# build machine's path. The build directory reads as ".": clang names a source
+# file relative to it, and the backtrace printer drops the "./".
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/="
+                    "-fdebug-prefix-map=${CMAKE_BINARY_DIR}=.")
+
+# Every build carries debug information, whatever its optimisation: backtraces
+# of failing tests name files and lines.
+add_compile_options(-g)
 
 set(PROJECT_SANITIZE "" CACHE STRING
     "Sanitizers for the whole build: empty, 'address,undefined' or 'thread'")

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "core/utf8_lossy.hpp"
+
 namespace test_runner {
 
 namespace {
@@ -75,8 +77,12 @@ std::variant<ReadArguments, ArgumentError> read_arguments(std::span<const std::s
             const std::string_view group = arg.substr(1);
             for (std::size_t k = 0; k < group.size(); ++k) {
                 const OptionDefinition* option = find_short_option(group[k]);
-                if (option == nullptr)
-                    return unrecognized(group.substr(k, 1));
+                if (option == nullptr) {
+                    // Named as the character it is, not as its first byte; an
+                    // invalid byte is named U+FFFD, so the message stays text.
+                    const std::size_t length = utf8_character_length(group, k);
+                    return unrecognized(decode_utf8_lossy(group.substr(k, length)));
+                }
                 auto& entries = read.values[index_of(option->id)];
                 if (!option->takes_value) {
                     entries.emplace_back();

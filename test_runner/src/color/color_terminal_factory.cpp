@@ -30,7 +30,12 @@ std::unique_ptr<ColorTerminal> open_color_terminal(const Environment& env, Outpu
 #endif
 }
 
-bool should_use_color(ColorConfig config, bool capture_on, bool stdout_is_tty) {
+bool no_color_requested(const Environment& env) {
+    const std::optional<std::string> value = env.get("NO_COLOR");
+    return value.has_value() && !value->empty();
+}
+
+bool should_use_color(ColorConfig config, bool capture_on, bool stdout_is_tty, bool no_color) {
     switch (config) {
         case ColorConfig::always:
             return true;
@@ -39,7 +44,7 @@ bool should_use_color(ColorConfig config, bool capture_on, bool stdout_is_tty) {
         case ColorConfig::auto_color:
             break;
     }
-    return capture_on && stdout_is_tty;
+    return capture_on && stdout_is_tty && !no_color;
 }
 
 }  // namespace test_runner

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "core/environment.hpp"
-#include "core/color_terminal.hpp"
 #include "cli/run_options.hpp"
+#include "core/color_terminal.hpp"
+#include "core/environment.hpp"
 
 namespace test_runner {
 
@@ -16,8 +16,12 @@ namespace test_runner {
 // the terminal.
 std::unique_ptr<ColorTerminal> open_color_terminal(const Environment& env, OutputSink& out);
 
-// always: on; never: off; auto: on exactly when output is captured and
-// standard output is a terminal.
-bool should_use_color(ColorConfig config, bool capture_on, bool stdout_is_tty);
+// True when NO_COLOR is set and not empty: the user's standing request for no
+// colour, whatever the program.
+bool no_color_requested(const Environment& env);
+
+// always: on; never: off; auto: on exactly when output is captured, standard
+// output is a terminal and no_color_requested is false.
+bool should_use_color(ColorConfig config, bool capture_on, bool stdout_is_tty, bool no_color);
 
 }  // namespace test_runner

@@ -1,6 +1,7 @@
 // Decoding captured output for display.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,10 @@ std::string decode_utf8_lossy(std::string_view bytes);
 
 // True when the bytes are valid UTF-8.
 bool is_valid_utf8(std::string_view bytes);
+
+// The length of the character that starts at byte i (i < bytes.size()): that
+// of its sequence when it is valid, else that of the maximal prefix of a valid
+// sequence, which decode_utf8_lossy turns into one U+FFFD (at least 1).
+std::size_t utf8_character_length(std::string_view bytes, std::size_t i);
 
 }  // namespace test_runner

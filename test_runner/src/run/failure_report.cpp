@@ -4,7 +4,10 @@
 #include <atomic>
 #include <iostream>
 
+#include "core/backtrace_mode.hpp"
 #include "core/environment.hpp"
+#include "run/backtrace_text.hpp"
+#include "run/stack_symbolizer.hpp"
 #include "run/thread_identity.hpp"
 
 namespace test_runner {
@@ -16,7 +19,9 @@ std::atomic<bool> note_due{true};
 }  // namespace
 
 void configure_failure_reports(const Environment& env) {
-    if (setting_is_on(env, "TEST_RUNNER_BACKTRACE"))
+    const BacktraceMode mode = backtrace_mode_of(env);
+    set_backtrace_mode(mode);
+    if (mode != BacktraceMode::off)
         note_due.store(false);
 }
 
@@ -43,8 +48,11 @@ bool take_backtrace_note() {
     return note_due.exchange(false);
 }
 
-void report_failure(const FailurePlace& place, std::string_view message) {
+void report_failure(const FailurePlace& place, std::string_view message,
+                    const CapturedStack* stack) {
     std::string text = failure_text(current_thread_name(), current_thread_id(), place, message);
+    if (stack != nullptr)
+        text += backtrace_of(*stack, backtrace_mode(), program_symbolizer());
     if (take_backtrace_note())
         text += BACKTRACE_NOTE;
     std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -5,7 +5,8 @@
 //   {message}
 //
 // followed, for the first failure of the process only, by a note on how to turn
-// on backtraces, unless they are on already.
+// on backtraces, unless they are on already. With backtraces on, a failure
+// raised through fail() is followed by its backtrace instead (backtrace_text.hpp).
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "core/environment.hpp"
+#include "test_runner/failure.hpp"
 #include "test_runner/test_descriptor.hpp"
 
 namespace test_runner {
@@ -28,8 +30,8 @@ struct FailurePlace {
 inline constexpr std::string_view BACKTRACE_NOTE =
     "note: run with `TEST_RUNNER_BACKTRACE=1` environment variable to display a backtrace\n";
 
-// Reads TEST_RUNNER_BACKTRACE: set to anything but "0" turns backtraces on,
-// which drops the note.
+// Reads TEST_RUNNER_BACKTRACE (core/backtrace_mode.hpp): set to anything but
+// "0" turns backtraces on, which drops the note, and has fail() capture stacks.
 void configure_failure_reports(const Environment& env);
 
 // Where a failure raised there is reported, and where one without a place of
@@ -67,9 +69,11 @@ std::string failure_text(std::string_view thread_name, std::uint64_t thread_id,
 // are off, false for everybody else.
 bool take_backtrace_note();
 
-// Writes the calling thread's failure text, and the note when it is due, through
-// std::cerr in one piece: into the test's capture buffer when one is bound to
-// the thread, else straight to standard error.
-void report_failure(const FailurePlace& place, std::string_view message);
+// Writes the calling thread's failure text, the backtrace of the stack when
+// there is one, and the note when it is due, through std::cerr in one piece:
+// into the test's capture buffer when one is bound to the thread, else straight
+// to standard error.
+void report_failure(const FailurePlace& place, std::string_view message,
+                    const CapturedStack* stack = nullptr);
 
 }  // namespace test_runner

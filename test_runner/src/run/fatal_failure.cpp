@@ -11,9 +11,12 @@
 #include <mutex>
 #include <string>
 
+#include "core/backtrace_mode.hpp"
 #include "core/sinks.hpp"
+#include "run/backtrace_text.hpp"
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
+#include "run/stack_symbolizer.hpp"
 #include "run/test_body.hpp"
 #include "run/thread_identity.hpp"
 #include "test_runner/failure.hpp"
@@ -49,9 +52,11 @@ private:
     std::size_t len_ = 0;
 };
 
-// Writes the bound capture buffer to standard output, then the failure text.
-// Only the first fatal failure of the process is reported.
-void report_fatal(const FailurePlace& place, std::string_view message) {
+// Writes the bound capture buffer to standard output, then the failure text
+// and the backtrace, if any. Only the first fatal failure of the process is
+// reported.
+void report_fatal(const FailurePlace& place, std::string_view message,
+                  std::string_view backtrace = {}) {
     if (fatal_reported.exchange(true))
         return;
     if (const std::string* captured = current_capture_buffer()) {
@@ -62,6 +67,9 @@ void report_fatal(const FailurePlace& place, std::string_view message) {
     if (take_backtrace_note())
         text.add(BACKTRACE_NOTE);
     (void)write_all(STDERR_FILENO, text.view());
+    // Only a failure with a stack has a backtrace, and then the note is never
+    // due: the backtrace follows the failure text directly.
+    (void)write_all(STDERR_FILENO, backtrace);
 }
 
 FailurePlace place_of_running_test() {
@@ -73,19 +81,22 @@ FailurePlace place_of_running_test() {
 [[noreturn]] void on_terminate() {
     FailurePlace place = place_of_running_test();
     std::string message = "std::terminate called";
+    std::string backtrace;
     if (const std::exception_ptr current = std::current_exception()) {
         try {
             std::rethrow_exception(current);
         } catch (const TestFailure& failure) {
             place = place_of(failure.where());
             message = failure.message();
+            if (failure.stack() != nullptr)
+                backtrace = backtrace_of(*failure.stack(), backtrace_mode(), program_symbolizer());
         } catch (const std::exception& error) {
             message = std::string("std::terminate called after an exception: ") + error.what();
         } catch (...) {
             message = "std::terminate called after an exception that is not a std::exception";
         }
     }
-    report_fatal(place, message);
+    report_fatal(place, message, backtrace);
     std::abort();
 }
 

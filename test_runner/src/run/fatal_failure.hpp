@@ -2,7 +2,8 @@
 // exception escaping a noexcept function or a thread a test started, a failed
 // assert()). While capture is on, the running test's captured output is
 // written to standard output first, so that it is not lost; then the failure
-// text goes to standard error and the process ends by SIGABRT.
+// text (and the backtrace of a failure raised through fail() while backtraces
+// are on) goes to standard error and the process ends by SIGABRT.
 //
 // A terminate on a thread that a test started itself is reported with that
 // thread's name ("<unnamed>"); no test's output is bound to such a thread.

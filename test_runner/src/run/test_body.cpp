@@ -42,7 +42,7 @@ Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
         fn();
         return {};
     } catch (const TestFailure& failure) {
-        report_failure(place_of(failure.where()), failure.message());
+        report_failure(place_of(failure.where()), failure.message(), failure.stack());
         return {true, failure.message()};
     } catch (const std::exception& error) {
         report_failure(fallback, error.what());

@@ -72,7 +72,8 @@ int run_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
               const Environment& env, FdSink& stdout_sink) {
     const bool capture = !options.nocapture;
     std::unique_ptr<ColorTerminal> terminal;
-    if (should_use_color(options.color, capture, isatty(STDOUT_FILENO) == 1) &&
+    if (should_use_color(options.color, capture, isatty(STDOUT_FILENO) == 1,
+                         no_color_requested(env)) &&
         (options.format == OutputFormat::pretty || options.format == OutputFormat::terse)) {
         terminal = open_color_terminal(env, stdout_sink);
     }
@@ -171,7 +172,7 @@ int test_main_static(int argc, char** argv, std::span<const TestDescriptor> test
     try {
         return main_stage(args, tests, env);
     } catch (const TestFailure& failure) {
-        report_failure(place_of(failure.where()), failure.message());
+        report_failure(place_of(failure.where()), failure.message(), failure.stack());
     } catch (const std::exception& error) {
         report_failure({"<runner>", 0, 0}, error.what());
     }

@@ -183,6 +183,15 @@ TEST(CommandLine, ArgumentReaderRejections) {
         {{"-qx"}, {}, rejected("Unrecognized option: 'x'")},
         {{"-q=terse"}, {}, rejected("Unrecognized option: '='")},
         {{"-list"}, {}, rejected("Unrecognized option: 'l'")},
+        // A short option is named as the whole character, not its first byte;
+        // a byte that starts no valid character is named U+FFFD.
+        {{"-\xc3\xa9"}, {}, rejected("Unrecognized option: '\xc3\xa9'")},
+        {{"-q\xe2\x80\x94x"}, {}, rejected("Unrecognized option: '\xe2\x80\x94'")},
+        {{"-\xf0\x9f\x98\x80"}, {}, rejected("Unrecognized option: '\xf0\x9f\x98\x80'")},
+        {{"-x\xc3\xa9"}, {}, rejected("Unrecognized option: 'x'")},
+        {{"-\xff"}, {}, rejected("Unrecognized option: '\xef\xbf\xbd'")},
+        {{"-\xe2\x80q"}, {}, rejected("Unrecognized option: '\xef\xbf\xbd'")},
+        {{"-q\xc3"}, {}, rejected("Unrecognized option: '\xef\xbf\xbd'")},
         {{"--test-threads"}, {}, rejected("Argument to option 'test-threads' missing")},
         {{"--list", "--skip"}, {}, rejected("Argument to option 'skip' missing")},
         {{"-Z"}, UNLOCK, rejected("Argument to option 'Z' missing")},

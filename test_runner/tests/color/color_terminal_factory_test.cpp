@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,22 +101,53 @@ TEST(ShouldUseColor, Table) {
         ColorConfig config;
         bool capture_on;
         bool tty;
+        bool no_color;
         bool expected;
     };
     const Case cases[] = {
-        {ColorConfig::always, false, false, true},
-        {ColorConfig::always, true, true, true},
-        {ColorConfig::never, true, true, false},
-        {ColorConfig::never, false, false, false},
-        {ColorConfig::auto_color, true, true, true},
-        {ColorConfig::auto_color, true, false, false},
-        {ColorConfig::auto_color, false, true, false},
-        {ColorConfig::auto_color, false, false, false},
+        {ColorConfig::always, false, false, false, true},
+        {ColorConfig::always, true, true, false, true},
+        {ColorConfig::always, true, true, true, true},
+        {ColorConfig::always, false, false, true, true},
+        {ColorConfig::never, true, true, false, false},
+        {ColorConfig::never, false, false, false, false},
+        {ColorConfig::never, true, true, true, false},
+        {ColorConfig::auto_color, true, true, false, true},
+        {ColorConfig::auto_color, true, false, false, false},
+        {ColorConfig::auto_color, false, true, false, false},
+        {ColorConfig::auto_color, false, false, false, false},
+        {ColorConfig::auto_color, true, true, true, false},
+        {ColorConfig::auto_color, true, false, true, false},
+        {ColorConfig::auto_color, false, true, true, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(should_use_color(c.config, c.capture_on, c.tty), c.expected)
+        EXPECT_EQ(should_use_color(c.config, c.capture_on, c.tty, c.no_color), c.expected)
             << "config " << static_cast<int>(c.config) << ", capture " << c.capture_on << ", tty "
-            << c.tty;
+            << c.tty << ", NO_COLOR " << c.no_color;
+    }
+}
+
+TEST(NoColorRequested, SetAndNotEmpty) {
+    struct Case {
+        std::optional<std::string> value;
+        bool expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, false},
+        {"", false},
+        {"1", true},
+        {"0", true},
+        {"false", true},
+        {" ", true},
+        // A value that is not UTF-8 counts as unset, as for every setting.
+        {"\xff", false},
+    };
+    for (const auto& c : cases) {
+        MapEnvironment env;
+        if (c.value)
+            env.set("NO_COLOR", *c.value);
+        EXPECT_EQ(no_color_requested(env), c.expected)
+            << (c.value ? "NO_COLOR=" + *c.value : "NO_COLOR unset");
     }
 }
 

@@ -36,5 +36,31 @@ TEST(DecodeUtf8Lossy, ReplacesEachInvalidSequence) {
     }
 }
 
+TEST(Utf8CharacterLength, OfAValidCharacterOrOfWhatOneReplacementStandsFor) {
+    struct Case {
+        std::string bytes;
+        std::size_t at;
+        std::size_t length;
+    };
+    const std::vector<Case> cases = {
+        {"a", 0, 1},
+        {"-\xc3\xa9", 1, 2},
+        {"\xe2\x80\x94z", 0, 3},
+        {"\xf0\x9f\x98\x80", 0, 4},
+        {"\xff\xc3\xa9", 0, 1},
+        {"\xe2\x80z", 0, 2},  // the maximal prefix of a valid sequence
+        {"\xc3", 0, 1},       // cut off at the end
+        {"\xed\xa0\x80", 0, 1},
+        {"\x80\x80", 1, 1},
+    };
+    for (const Case& c : cases) {
+        const std::size_t length = utf8_character_length(c.bytes, c.at);
+        EXPECT_EQ(length, c.length) << testing::PrintToString(c.bytes) << " at " << c.at;
+        // What the length covers decodes to one character.
+        const std::string one = decode_utf8_lossy(c.bytes.substr(c.at, length));
+        EXPECT_EQ(decode_utf8_lossy(c.bytes.substr(c.at)).substr(0, one.size()), one);
+    }
+}
+
 }  // namespace
 }  // namespace test_runner

@@ -23,9 +23,13 @@ directory; the golden then ends with a '--- logfile' section holding what the
 program wrote there.
 
 Volatile fields are masked in the actual output before the comparison:
-durations, generated shuffle seeds, and the line and column of failures raised
-in the runner's own sources ('# keep: places' shows them, for programs whose
-failure places are part of what the golden checks).
+durations, and the line and column of failures raised in the runner's own
+sources ('# keep: places' shows them, for programs whose failure places are
+part of what the golden checks). '# mask: NAME ...' adds named masks: 'seed'
+for generated shuffle seeds, 'frames' for the frames of a backtrace (each block
+of frame lines after "stack backtrace:" becomes one line "<frames>"), whose
+functions and lines vary with the optimiser where the runner's own frames are
+shown.
 
     golden_driver.py PROGRAM GOLDEN [--regenerate]
 """
@@ -48,10 +52,18 @@ MASKS = [
 PLACE_MASKS = [
     (re.compile(rb"panicked at (test_runner/[^:\n]+):\d+:\d+:"), rb"panicked at \1:<line>:<col>:"),
 ]
-SEED_MASKS = [
-    (re.compile(rb"\(shuffle seed: \d+\)"), b"(shuffle seed: <seed>)"),
-    (re.compile(rb'"shuffle_seed": \d+'), b'"shuffle_seed": <seed>'),
-]
+NAMED_MASKS = {
+    "seed": [
+        (re.compile(rb"\(shuffle seed: \d+\)"), b"(shuffle seed: <seed>)"),
+        (re.compile(rb'"shuffle_seed": \d+'), b'"shuffle_seed": <seed>'),
+    ],
+    # A frame is a numbered line and, where the debug information has it, an
+    # "at file:line" line.
+    "frames": [
+        (re.compile(rb"^(stack backtrace:\n)(?: *\d+: [^\n]*\n(?: +at [^\n]*\n)?)+", re.M),
+         b"\\1<frames>\n"),
+    ],
+}
 
 
 def parse_golden(data):
@@ -86,9 +98,13 @@ def render(header, out, err, log):
 
 
 def mask(data, header):
-    masks = MASKS + (SEED_MASKS if header.get("mask") == "seed" else [])
+    masks = list(MASKS)
     if header.get("keep") != "places":
         masks += PLACE_MASKS
+    for name in header.get("mask", "").split():
+        if name not in NAMED_MASKS:
+            raise SystemExit(f"golden: unknown mask '{name}'")
+        masks += NAMED_MASKS[name]
     for pattern, replacement in masks:
         data = pattern.sub(replacement, data)
     pattern = header.get("unordered")

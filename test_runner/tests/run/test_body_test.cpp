@@ -13,6 +13,17 @@
 #include "run/thread_identity.hpp"
 #include "test_runner/test_runner.hpp"
 
+// A test outside namespace test_runner, whose frames a backtrace shows.
+namespace user_tests {
+
+std::source_location fail_place;
+
+[[gnu::noinline]] void fails_in_a_test() {
+    test_runner::fail("it broke", fail_place = std::source_location::current());
+}
+
+}  // namespace user_tests
+
 namespace test_runner {
 namespace {
 
@@ -20,11 +31,13 @@ class RunTestBody : public testing::Test {
 protected:
     void SetUp() override {
         install_capturing_streams();
-        // The one-time backtrace note would make results depend on test order.
-        MapEnvironment env;
-        env.set("TEST_RUNNER_BACKTRACE", "1");
-        configure_failure_reports(env);
+        // Backtraces off; the one-time note, which would make results depend on
+        // test order, claimed here.
+        configure_failure_reports(MapEnvironment());
+        (void)take_backtrace_note();
     }
+
+    void TearDown() override { configure_failure_reports(MapEnvironment()); }
 
     // Runs on a thread of its own, named as the runner names test threads.
     static CompletedTest run(const TestDescriptor& desc, TestBodySettings settings = {}) {
@@ -97,6 +110,24 @@ TEST_F(RunTestBody, ResultsAndCapturedOutput) {
         }
         EXPECT_FALSE(done.exec_time.has_value());
     }
+}
+
+TEST_F(RunTestBody, BacktraceOfAFailureFollowsItsText) {
+    MapEnvironment env;
+    env.set("TEST_RUNNER_BACKTRACE", "1");
+    configure_failure_reports(env);
+    const std::string output = run(described("fails", user_tests::fails_in_a_test)).output;
+    const std::string line = std::to_string(user_tests::fail_place.line());
+    EXPECT_EQ(output, "\nthread 'fails' (7) panicked at test_runner/tests/run/test_body_test.cpp:" +
+                          line + ":" + std::to_string(user_tests::fail_place.column()) +
+                          ":\nit broke\n"
+                          "stack backtrace:\n"
+                          "   0: user_tests::fails_in_a_test()\n"
+                          "             at test_runner/tests/run/test_body_test.cpp:" +
+                          line + "\n");
+    // A failure that fail() did not raise has no stack to show.
+    EXPECT_EQ(run(described("std", throws_std)).output,
+              "\nthread 'std' (7) panicked at dir/cases.cpp:3:4:\nruntime trouble\n");
 }
 
 TEST_F(RunTestBody, ShouldPanicTurnsResultsAround) {

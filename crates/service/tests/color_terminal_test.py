@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Colour on a terminal: --color auto against NO_COLOR.
+
+    color_terminal_test.py PROGRAM
+
+Goldens run the program on pipes, where --color auto never colours. Here its
+standard output is a pseudo-terminal: auto must colour exactly as --color
+always does, unless NO_COLOR is set and not empty, when it must write exactly
+what --color never writes; --color always colours even then. Whole outputs are
+compared, durations masked.
+"""
+
+import os
+import pty
+import re
+import subprocess
+import sys
+import termios
+
+DURATION = re.compile(rb"finished in \d+\.\d\ds")
+
+
+def run_on_terminal(program, args, **settings):
+    env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
+    env.update(TERM="xterm-256color", **settings)
+    leader, follower = pty.openpty()
+    # Line feeds as written, not turned into carriage return and line feed.
+    attrs = termios.tcgetattr(follower)
+    attrs[1] &= ~termios.OPOST
+    termios.tcsetattr(follower, termios.TCSANOW, attrs)
+    proc = subprocess.Popen([program, "--test-threads", "1"] + args, stdout=follower,
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=env)
+    os.close(follower)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(leader, 65536)
+        except OSError:  # the terminal's other end closed with the program
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(leader)
+    err = proc.stderr.read()
+    proc.wait(timeout=120)
+    if proc.returncode != 0:
+        sys.exit(f"{args} {settings}: exit status {proc.returncode}\n{err.decode()}")
+    return DURATION.sub(b"finished in <time>", out)
+
+
+def main():
+    if len(sys.argv) != 2:
+        raise SystemExit(__doc__)
+    program = sys.argv[1]
+    always = run_on_terminal(program, ["--color", "always"])
+    never = run_on_terminal(program, ["--color", "never"])
+    if b"\x1b[" not in always or b"\x1b[" in never:
+        sys.exit("--color always and never do not differ in colour")
+    cases = [
+        ("auto", [], {}, always),
+        ("auto, NO_COLOR=1", [], {"NO_COLOR": "1"}, never),
+        ("auto, NO_COLOR=0", [], {"NO_COLOR": "0"}, never),
+        ("auto, NO_COLOR empty", [], {"NO_COLOR": ""}, always),
+        ("always, NO_COLOR=1", ["--color", "always"], {"NO_COLOR": "1"}, always),
+    ]
+    failed = False
+    for name, args, settings, expected in cases:
+        got = run_on_terminal(program, args, **settings)
+        if got != expected:
+            print(f"{name}: expected\n{expected!r}\ngot\n{got!r}")
+            failed = True
+        else:
+            print(f"{name}: {'coloured' if expected is always else 'plain'}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
