@@ -17,7 +17,7 @@ namespace test_runner {
 // close() writes the rest; the report is only complete after it.
 class BufferedFileSink final : public OutputSink {
 public:
-    static constexpr std::size_t BLOCK_SIZE = 64 * 1024;
+    static constexpr std::size_t BLOCK_SIZE = std::size_t{64} * 1024;
 
     explicit BufferedFileSink(int fd) : fd_(fd) {}
     ~BufferedFileSink() override;
