@@ -25,6 +25,15 @@ namespace test_runner {
 // name, or a test without a function, is refused before anything else: one
 // "error: " line on standard error and 101.
 //
+// Under a test driver such as Bazel, a run follows the driver's environment
+// settings: TEST_TOTAL_SHARDS and TEST_SHARD_INDEX (run one shard of the selected
+// tests; a malformed pair stops the program with exit status 101 before anything
+// runs), TEST_SHARD_STATUS_FILE (created to show that sharding is understood),
+// XML_OUTPUT_FILE (the run's JUnit document also goes there), TESTBRIDGE_TEST_ONLY
+// (the filter when the command line gives none) and TEST_PREMATURE_EXIT_FILE
+// (there from the start, removed when this call returns or ends the process).
+// Without them nothing changes.
+//
 // When a run ends while tests are still running (--fail-fast, or a report that
 // cannot be written), the process ends inside this call with that status: the
 // tests' threads are not waited for, and static objects that they may still use

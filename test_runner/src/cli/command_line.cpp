@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "cli/argument_reader.hpp"
 #include "cli/help_screen.hpp"
@@ -119,6 +120,10 @@ CommandLineOutcome parse_command_line(std::span<const std::string> args, const E
         include_ignored ? RunIgnored::yes : (ignored ? RunIgnored::only : RunIgnored::no);
 
     options.filters = read.free;
+    if (options.filters.empty()) {
+        if (std::optional<std::string> only = env.get(TEST_FILTER_SETTING); only && !only->empty())
+            options.filters.push_back(std::move(*only));
+    }
 
     options.nocapture = read.given(OptionId::no_capture) || read.given(OptionId::nocapture) ||
                         setting_is_on(env, NOCAPTURE_SETTING);

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <variant>
 
-#include "core/environment.hpp"
 #include "cli/run_options.hpp"
+#include "core/environment.hpp"
 
 namespace test_runner {
 
@@ -22,6 +22,9 @@ inline constexpr std::string_view NOCAPTURE_SETTING = "TEST_RUNNER_NOCAPTURE";
 inline constexpr std::string_view SHUFFLE_SETTING = "TEST_RUNNER_SHUFFLE";
 // With the unlock in force and without --shuffle-seed: the seed.
 inline constexpr std::string_view SHUFFLE_SEED_SETTING = "TEST_RUNNER_SHUFFLE_SEED";
+// Without filters on the command line: the filter (an empty value counts as
+// not set). Bazel sets it for `bazel test --test_filter=...`.
+inline constexpr std::string_view TEST_FILTER_SETTING = "TESTBRIDGE_TEST_ONLY";
 // The three time thresholds are in cli/time_threshold_setting.hpp.
 
 // -h/--help: the caller prints `text` as is on standard output and exits 0.

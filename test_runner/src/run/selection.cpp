@@ -60,6 +60,15 @@ std::vector<const TestDescriptor*> select_tests(std::span<const TestDescriptor> 
     return selected;
 }
 
+void keep_shard(std::vector<const TestDescriptor*>& tests, Shard shard) {
+    std::size_t kept = 0;
+    for (std::size_t number = 0; number < tests.size(); ++number) {
+        if (number % shard.total == shard.index)
+            tests[kept++] = tests[number];
+    }
+    tests.resize(kept);
+}
+
 bool clears_ignore(const RunOptions& options) {
     return options.run_ignored != RunIgnored::no;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/run_options.hpp"
+#include "cli/shard_setting.hpp"
 #include "test_runner/test_descriptor.hpp"
 
 namespace test_runner {
@@ -15,6 +16,13 @@ namespace test_runner {
 // copying: a list of many tests is not held twice.
 std::vector<const TestDescriptor*> select_tests(std::span<const TestDescriptor> tests,
                                                 const RunOptions& options);
+
+// Keeps the tests of one shard: the selected tests are numbered in list order
+// from 0, and the shard keeps those whose number modulo the total is its index.
+// Every selected test so lands in exactly one shard, whatever the filters. The
+// run applies it after the selection and before any shuffle, so that each shard
+// sees the same numbering.
+void keep_shard(std::vector<const TestDescriptor*>& tests, Shard shard);
 
 // Whether the run and the listing see every selected test as not ignored
 // (--include-ignored and --ignored clear the flag).

@@ -9,14 +9,20 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
+#include "cli/shard_setting.hpp"
 #include "color/color_terminal_factory.hpp"
 #include "core/environment.hpp"
 #include "core/sinks.hpp"
+#include "report/buffered_file_sink.hpp"
+#include "report/junit_writer.hpp"
 #include "report/log_file.hpp"
 #include "report/run_reporter.hpp"
+#include "report/tee_writer.hpp"
+#include "run/driver_files.hpp"
 #include "run/failure_report.hpp"
 #include "run/fatal_failure.hpp"
 #include "run/output_capture.hpp"
+#include "run/premature_exit_marker.hpp"
 #include "run/selection.hpp"
 #include "run/test_list_check.hpp"
 #include "run/test_run.hpp"
@@ -45,6 +51,17 @@ IoResult<std::unique_ptr<OutputSink>> open_log(const RunOptions& options) {
     return create_log_file(*options.logfile);
 }
 
+// The JUnit document that a test driver asked for with XML_OUTPUT_FILE; created
+// (or emptied) when the run starts. Null when the setting is not set.
+IoResult<std::unique_ptr<BufferedFileSink>> open_xml_output(const Environment& env) {
+    const std::optional<std::string> path = file_setting(env, XML_OUTPUT_FILE_SETTING);
+    if (!path)
+        return std::unique_ptr<BufferedFileSink>();
+    return create_buffered_file(*path);
+}
+
+// Listing ignores sharding and the files of a test driver's run: no shard is
+// taken, and no JUnit document is written.
 int list_stage(const RunOptions& options, std::span<const TestDescriptor> tests, OutputSink& out) {
     auto writer = make_list_writer(options.format, out);
     auto log = open_log(options);
@@ -68,8 +85,9 @@ std::uint64_t clock_seed() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
 }
 
-int run_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
-              const Environment& env, FdSink& stdout_sink) {
+int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
+              std::span<const TestDescriptor> tests, const Environment& env, FdSink& stdout_sink,
+              bool* left_running) {
     const bool capture = !options.nocapture;
     std::unique_ptr<ColorTerminal> terminal;
     if (should_use_color(options.color, capture, isatty(STDOUT_FILENO) == 1,
@@ -92,10 +110,30 @@ int run_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
     auto log = open_log(options);
     if (!log)
         return io_error_exit(log.error());
-    RunReporter reporter(*writer, log.value().get(), options.show_output);
+    auto xml_file = open_xml_output(env);
+    if (!xml_file)
+        return io_error_exit(xml_file.error());
+    if (const auto status_file = file_setting(env, SHARD_STATUS_FILE_SETTING)) {
+        if (auto touched = touch_file(*status_file); !touched)
+            return io_error_exit(touched.error());
+    }
+    // The document of the file comes from the same writer as --format junit's,
+    // fed the same events after the console's writer.
+    std::optional<JunitWriter> xml_writer;
+    std::optional<TeeWriter> both_writers;
+    ReportWriter* run_writer = writer.get();
+    if (BufferedFileSink* xml_sink = xml_file.value().get()) {
+        xml_writer.emplace(*xml_sink);
+        both_writers.emplace(*writer, *xml_writer);
+        run_writer = &*both_writers;
+    }
+    RunReporter reporter(*run_writer, log.value().get(), options.show_output);
 
     const auto started = std::chrono::steady_clock::now();
     std::vector<const TestDescriptor*> selected = select_tests(tests, options);
+    // The tests of other shards count as filtered out.
+    if (shard)
+        keep_shard(selected, *shard);
     reporter.filtered_out(tests.size() - selected.size());
     std::optional<std::uint64_t> seed = options.shuffle_seed;
     if (!seed && options.shuffle)
@@ -105,29 +143,22 @@ int run_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
     }
     if (seed)
         shuffle_tests(selected, *seed);
-    bool left_running = false;
-    const IoStatus ran = run_tests(selected, settings, reporter, &left_running);
-    int status = EXIT_FAILED;
-    if (!ran) {
-        status = io_error_exit(ran.error());
-    } else if (const auto verdict = reporter.run_finish(std::chrono::steady_clock::now() - started);
-               !verdict) {
-        status = io_error_exit(verdict.error());
-    } else {
-        status = *verdict ? EXIT_OK : EXIT_FAILED;
+    const IoStatus ran = run_tests(selected, settings, reporter, left_running);
+    if (!ran)
+        return io_error_exit(ran.error());
+    const auto verdict = reporter.run_finish(std::chrono::steady_clock::now() - started);
+    if (!verdict)
+        return io_error_exit(verdict.error());
+    if (BufferedFileSink* xml_sink = xml_file.value().get()) {
+        if (auto closed = xml_sink->close(); !closed)
+            return io_error_exit(closed.error());
     }
-    if (left_running) {
-        // Tests still running use the program's static objects (their names,
-        // their data): end here rather than return and have them destroyed
-        // under those tests.
-        flush_thread_output();
-        std::_Exit(status);
-    }
-    return status;
+    return *verdict ? EXIT_OK : EXIT_FAILED;
 }
 
+// *left_running is set when the run ended with tests still running.
 int main_stage(const std::vector<std::string>& args, std::span<const TestDescriptor> tests,
-               const Environment& env) {
+               const Environment& env, bool* left_running) {
     FdSink stdout_sink(STDOUT_FILENO);
     CommandLineOutcome outcome = parse_command_line(args, env);
     if (const auto* help = std::get_if<HelpRequest>(&outcome)) {
@@ -141,13 +172,22 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
         return EXIT_FAILED;
     }
     const RunOptions& options = std::get<RunOptions>(outcome);
+    std::optional<Shard> shard;
+    if (!options.list) {
+        auto shard_setting = read_shard_setting(env);
+        if (const auto* error = std::get_if<ShardSettingError>(&shard_setting)) {
+            (void)write_all(STDERR_FILENO, "error: " + error->message + "\n");
+            return EXIT_FAILED;
+        }
+        shard = std::get<std::optional<Shard>>(shard_setting);
+    }
     if (options.logfile) {
         if (auto status = stdout_sink.write("warning: `--logfile` is deprecated"); !status) {
             return io_error_exit(status.error());
         }
     }
     return options.list ? list_stage(options, tests, stdout_sink)
-                        : run_stage(options, tests, env, stdout_sink);
+                        : run_stage(options, shard, tests, env, stdout_sink, left_running);
 }
 
 }  // namespace
@@ -164,19 +204,31 @@ int test_main_static(int argc, char** argv, std::span<const TestDescriptor> test
     install_capturing_streams();
     install_fatal_failure_handlers();
     const ProcessEnvironment env;
+    // Before anything can go wrong, so that a crash is told from a clean end.
+    PrematureExitMarker premature_exit(env);
     configure_failure_reports(env);
 
     std::vector<std::string> args;
     for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i)
         args.emplace_back(argv[i]);
+    bool left_running = false;
+    int status = EXIT_FAILED;
     try {
-        return main_stage(args, tests, env);
+        status = main_stage(args, tests, env, &left_running);
     } catch (const TestFailure& failure) {
         report_failure(place_of(failure.where()), failure.message(), failure.stack());
     } catch (const std::exception& error) {
         report_failure({"<runner>", 0, 0}, error.what());
     }
-    return EXIT_FAILED;
+    premature_exit.remove();
+    if (left_running) {
+        // Tests still running use the program's static objects (their names,
+        // their data): end here rather than return and have them destroyed
+        // under those tests.
+        flush_thread_output();
+        std::_Exit(status);
+    }
+    return status;
 }
 
 }  // namespace test_runner

@@ -545,6 +545,31 @@ TEST(CommandLine, NoCapture) {
     });
 }
 
+TEST(CommandLine, TestDriverFilter) {
+    const std::map<std::string, std::string> only_mapping = {{"TESTBRIDGE_TEST_ONLY", "mapping"}};
+    check({
+        {{}, only_mapping, options([](RunOptions& o) { o.filters = {"mapping"}; })},
+        // The setting is one filter, spaces and all.
+        {{}, {{"TESTBRIDGE_TEST_ONLY", "a b"}}, options([](RunOptions& o) {
+             o.filters = {"a b"};
+         })},
+        // Filters on the command line win; the setting adds nothing to them.
+        {{"computes"}, only_mapping, options([](RunOptions& o) { o.filters = {"computes"}; })},
+        {{"--", "-x"}, only_mapping, options([](RunOptions& o) { o.filters = {"-x"}; })},
+        // It is a filter like any other: --exact and --list apply to it.
+        {{"--exact", "--list"}, only_mapping, options([](RunOptions& o) {
+             o.filters = {"mapping"};
+             o.exact = true;
+             o.list = true;
+         })},
+        // Empty or not valid UTF-8: not set.
+        {{}, {{"TESTBRIDGE_TEST_ONLY", ""}}, options()},
+        {{}, {{"TESTBRIDGE_TEST_ONLY", "\xff"}}, options()},
+        // A "--" with nothing after it gives no filter either.
+        {{"--"}, only_mapping, options([](RunOptions& o) { o.filters = {"mapping"}; })},
+    });
+}
+
 TEST(CommandLine, EverythingAtOnce) {
     check({
         {{"-Z",

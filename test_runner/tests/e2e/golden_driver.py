@@ -18,9 +18,13 @@ program with an empty argument vector. env adds to a clean environment (PATH,
 HOME and LANG only). 'unordered' names lines whose order varies between runs
 (parallel results): they are sorted among themselves before the comparison.
 '# stdout: /dev/full' or '# stdout: closed-pipe' change where the program
-writes. '{logfile}' in the arguments stands for a fresh file in a temporary
-directory; the golden then ends with a '--- logfile' section holding what the
-program wrote there.
+writes.
+
+Files the program writes: '{logfile}', '{xmlfile}', '{statusfile}' and
+'{exitfile}' in the arguments or the env values each stand for a path in a
+fresh temporary directory (where no file is yet). For each one used, the golden
+ends with a section of that name ('--- logfile', '--- xmlfile', ... in this
+order) holding what the program left there, or '<no file>' when it left none.
 
 Volatile fields are masked in the actual output before the comparison:
 durations, and the line and column of failures raised in the runner's own
@@ -66,6 +70,17 @@ NAMED_MASKS = {
 }
 
 
+# Placeholder names and their files, in the order of their sections.
+FILES = [("logfile", "log.txt"), ("xmlfile", "test.xml"), ("statusfile", "test.shard"),
+         ("exitfile", "test.exited_prematurely")]
+NO_FILE = {"logfile": b"<no log file>\n"}
+
+
+def files_used(header):
+    text = header.get("args", "") + " " + header.get("env", "")
+    return [name for name, _ in FILES if "{" + name + "}" in text]
+
+
 def parse_golden(data):
     header = {}
     lines = data.split(b"\n")
@@ -78,22 +93,22 @@ def parse_golden(data):
     if not rest.startswith(b"--- stdout\n"):
         raise SystemExit("golden: expected '--- stdout' after the header")
     body = rest[len(b"--- stdout\n"):]
-    log = None
-    if "{logfile}" in header.get("args", ""):
-        body, sep, log = body.rpartition(b"--- logfile\n")
+    files = {}
+    for name in reversed(files_used(header)):
+        body, sep, files[name] = body.rpartition(f"--- {name}\n".encode())
         if not sep:
-            raise SystemExit("golden: expected '--- logfile'")
+            raise SystemExit(f"golden: expected '--- {name}'")
     out, sep, err = body.rpartition(b"--- stderr\n")
     if not sep:
         raise SystemExit("golden: expected '--- stderr'")
-    return header, out, err, log
+    return header, out, err, files
 
 
-def render(header, out, err, log):
+def render(header, out, err, files):
     text = b"".join(f"# {k}: {v}\n".encode() for k, v in header.items())
     text += b"--- stdout\n" + out + b"--- stderr\n" + err
-    if log is not None:
-        text += b"--- logfile\n" + log
+    for name in files_used(header):
+        text += f"--- {name}\n".encode() + files[name]
     return text
 
 
@@ -118,14 +133,20 @@ def mask(data, header):
     return data
 
 
-def run(program, header, logfile):
+def with_paths(text, paths):
+    for name, path in paths.items():
+        text = text.replace("{" + name + "}", path)
+    return text
+
+
+def run(program, header, paths):
     env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
     for sanitizer in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
         if sanitizer in os.environ:
             env[sanitizer] = os.environ[sanitizer]
     for item in shlex.split(header.get("env", "")):
         key, _, value = item.partition("=")
-        env[key] = value
+        env[key] = with_paths(value, paths)
     argv0 = header.get("argv0", os.path.basename(program))
     if argv0 == "none":
         # An empty argument vector: os.execve refuses one, libc's does not.
@@ -139,8 +160,7 @@ def run(program, header, logfile):
         argv = [sys.executable, "-c", code, program]
         executable = None
     else:
-        argv = [argv0] + [arg.replace("{logfile}", logfile)
-                          for arg in shlex.split(header.get("args", ""))]
+        argv = [argv0] + [with_paths(arg, paths) for arg in shlex.split(header.get("args", ""))]
         executable = program
 
     stdout_mode = header.get("stdout", "pipe")
@@ -172,30 +192,30 @@ def main():
     program, golden_path = sys.argv[1], sys.argv[2]
     regenerate = "--regenerate" in sys.argv[3:]
     with open(golden_path, "rb") as f:
-        header, want_out, want_err, want_log = parse_golden(f.read())
+        header, want_out, want_err, want_files = parse_golden(f.read())
     with tempfile.TemporaryDirectory() as tmp:
-        logfile = os.path.join(tmp, "log.txt")
-        status, out, err = run(program, header, logfile)
-        got_log = None
-        if want_log is not None:
-            got_log = b"<no log file>\n"
-            if os.path.exists(logfile):
-                with open(logfile, "rb") as f:
-                    got_log = mask(f.read(), header)
+        paths = {name: os.path.join(tmp, file) for name, file in FILES}
+        status, out, err = run(program, header, paths)
+        got_files = {}
+        for name in want_files:
+            got_files[name] = NO_FILE.get(name, b"<no file>\n")
+            if os.path.exists(paths[name]):
+                with open(paths[name], "rb") as f:
+                    got_files[name] = mask(f.read(), header)
     got_out, got_err = mask(out, header), mask(err, header)
     want_status = int(header.get("exit", "0"))
     if regenerate:
         header["exit"] = str(status)
         with open(golden_path, "wb") as f:
-            f.write(render(header, got_out, got_err, got_log))
+            f.write(render(header, got_out, got_err, got_files))
         print(f"regenerated {golden_path}")
         return 0
     failed = False
     if status != want_status:
         print(f"exit status {status}, expected {want_status}")
         failed = True
-    for name, want, got in (("stdout", want_out, got_out), ("stderr", want_err, got_err),
-                            ("logfile", want_log, got_log)):
+    for name, want, got in [("stdout", want_out, got_out), ("stderr", want_err, got_err)] + [
+            (name, want_files[name], got_files[name]) for name in want_files]:
         if want != got:
             failed = True
             diff = difflib.unified_diff(

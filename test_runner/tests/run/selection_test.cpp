@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,78 @@ TEST(ShuffleTests, HandlesEmptyAndSingle) {
     std::vector<const TestDescriptor*> one = {&only};
     shuffle_tests(one, UINT64_MAX);
     EXPECT_EQ(one[0], &only);
+}
+
+TEST(KeepShard, TakesEveryTotalthTestFromTheIndex) {
+    struct Case {
+        const char* label;
+        RunOptions options;
+        Shard shard;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"one shard keeps all",
+         {},
+         {0, 1},
+         {"alpha::one", "alpha::two(i)", "beta::one", "beta::three(i)"}},
+        {"first of two", {}, {0, 2}, {"alpha::one", "beta::one"}},
+        {"second of two", {}, {1, 2}, {"alpha::two(i)", "beta::three(i)"}},
+        {"second of three", {}, {1, 3}, {"alpha::two(i)"}},
+        {"first of three", {}, {0, 3}, {"alpha::one", "beta::three(i)"}},
+        {"more shards than tests", {}, {4, 5}, {}},
+        // The selected tests are numbered, not the whole list: the filter leaves
+        // alpha::two and beta::three as numbers 0 and 1.
+        {"numbered after filters", {.filters = {"two", "three"}}, {0, 2}, {"alpha::two(i)"}},
+        {"numbered after filters, second",
+         {.filters = {"two", "three"}},
+         {1, 2},
+         {"beta::three(i)"}},
+        {"numbered after skips",
+         {.skip = {"alpha::one"}},
+         {0, 2},
+         {"alpha::two(i)", "beta::three(i)"}},
+        {"numbered after ignored selection",
+         {.run_ignored = RunIgnored::only},
+         {1, 2},
+         {"beta::three"}},
+        {"nothing selected", {.filters = {"none"}}, {0, 2}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<const TestDescriptor*> selected = select_tests(TESTS, c.options);
+        keep_shard(selected, c.shard);
+        EXPECT_EQ(names_of(selected, clears_ignore(c.options)), c.expected) << c.label;
+    }
+}
+
+TEST(KeepShard, EveryTestRunsInExactlyOneShard) {
+    const Many tests(23);
+    const std::vector<RunOptions> selections = {
+        {},
+        {.filters = {"1"}},
+        {.filters = {"test_2", "test_7"}},
+        {.skip = {"3"}},
+        {.filters = {"test_5"}, .exact = true},
+    };
+    for (const RunOptions& options : selections) {
+        const auto selected = select_tests(tests.tests, options);
+        for (const std::uint64_t total : {1U, 2U, 3U, 7U, 23U, 40U}) {
+            std::vector<std::string> union_of_shards;
+            for (std::uint64_t index = 0; index < total; ++index) {
+                auto shard = selected;
+                keep_shard(shard, {index, total});
+                const auto names = names_of(shard);
+                // Each shard keeps list order, and the shards differ in size by one at most.
+                EXPECT_TRUE(std::is_sorted(shard.begin(), shard.end()));
+                EXPECT_LE(shard.size(), selected.size() / total + 1);
+                EXPECT_GE(shard.size(), selected.size() / total);
+                union_of_shards.insert(union_of_shards.end(), names.begin(), names.end());
+            }
+            std::sort(union_of_shards.begin(), union_of_shards.end());
+            auto all = names_of(selected);
+            std::sort(all.begin(), all.end());
+            EXPECT_EQ(union_of_shards, all) << "total " << total;
+        }
+    }
 }
 
 TEST(SelectTests, PointsIntoTheListInsteadOfCopying) {

@@ -1,0 +1,110 @@
+// Two writers fed the same events: order, errors, and documents as each alone.
+#include "report/tee_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/sinks.hpp"
+#include "recording_writer.hpp"
+#include "report/junit_writer.hpp"
+#include "report/pretty_writer.hpp"
+#include "report/run_reporter.hpp"
+#include "report_fixtures.hpp"
+
+namespace test_runner {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A run of two tests, one failing, with a timeout notice, through the reporter.
+IoResult<bool> drive_run(ReportWriter& writer) {
+    RunReporter reporter(writer, nullptr, false);
+    reporter.filtered_out(1);
+    TEST_RUNNER_TRY(reporter.run_start(2, 7));
+    TEST_RUNNER_TRY(reporter.test_start(MAPPING_TEST));
+    TEST_RUNNER_TRY(reporter.test_start(CHANGES_TEST));
+    TEST_RUNNER_TRY(reporter.test_timeout(MAPPING_TEST));
+    TEST_RUNNER_TRY(reporter.test_result({CHANGES_TEST, TestResult::ok(), milliseconds(3), "out"}));
+    TEST_RUNNER_TRY(reporter.test_result(
+        {MAPPING_TEST, TestResult::failed(), std::nullopt, failure_output(MAPPING_NAME)}));
+    return reporter.run_finish(milliseconds(12));
+}
+
+TEST(TeeWriter, BothWritersSeeEveryEventInTheSameOrder) {
+    RecordingWriter first;
+    RecordingWriter second;
+    TeeWriter tee(first, second);
+    const IoResult<bool> verdict = drive_run(tee);
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_FALSE(*verdict);
+    ASSERT_TRUE(tee.on_list_start().has_value());
+    ASSERT_TRUE(tee.on_test_listed(MAPPING_TEST, "test").has_value());
+    ASSERT_TRUE(tee.on_list_finish({.tests = 1}).has_value());
+    EXPECT_EQ(first.calls().size(), 10U);
+    EXPECT_EQ(first.calls(), second.calls());
+}
+
+TEST(TeeWriter, TheFirstErrorEndsTheOperation) {
+    // The first writer fails at run_start: the second never sees it.
+    {
+        RecordingWriter first;
+        RecordingWriter second;
+        first.fail_from_call(0, 28);
+        TeeWriter tee(first, second);
+        const IoStatus status = tee.on_run_start(2, std::nullopt);
+        ASSERT_FALSE(status.has_value());
+        EXPECT_EQ(status.error(), IoError{28});
+        EXPECT_TRUE(second.calls().empty());
+    }
+    // The second writer fails: its error comes back after the first wrote.
+    {
+        RecordingWriter first;
+        RecordingWriter second;
+        second.fail_from_call(0, 32);
+        TeeWriter tee(first, second);
+        const IoStatus status = tee.on_test_start(MAPPING_TEST);
+        ASSERT_FALSE(status.has_value());
+        EXPECT_EQ(status.error(), IoError{32});
+        EXPECT_EQ(first.calls(), std::vector<std::string>{"start " + std::string(MAPPING_NAME)});
+    }
+    // The summary of the second writer fails: no verdict.
+    {
+        RecordingWriter first;
+        RecordingWriter second;
+        second.fail_from_call(0, 28);
+        TeeWriter tee(first, second);
+        const IoResult<bool> verdict = tee.on_run_finish(RunTally{});
+        ASSERT_FALSE(verdict.has_value());
+        EXPECT_EQ(verdict.error(), IoError{28});
+        EXPECT_EQ(first.calls().size(), 1U);
+    }
+}
+
+// The console report and the JUnit document of a run through the tee are byte
+// for byte what each writer gives on its own.
+TEST(TeeWriter, EachDocumentIsAsItsWriterAloneWritesIt) {
+    MemorySink pretty_alone_out;
+    MemorySink junit_alone_out;
+    PrettyWriter pretty_alone(pretty_alone_out, nullptr, true, std::nullopt);
+    JunitWriter junit_alone(junit_alone_out);
+    ASSERT_TRUE(drive_run(pretty_alone).has_value());
+    ASSERT_TRUE(drive_run(junit_alone).has_value());
+
+    MemorySink pretty_out;
+    MemorySink junit_out;
+    PrettyWriter pretty(pretty_out, nullptr, true, std::nullopt);
+    JunitWriter junit(junit_out);
+    TeeWriter tee(pretty, junit);
+    const IoResult<bool> verdict = drive_run(tee);
+    ASSERT_TRUE(verdict.has_value());
+    EXPECT_FALSE(*verdict);
+    EXPECT_EQ(pretty_out.text(), pretty_alone_out.text());
+    EXPECT_EQ(junit_out.text(), junit_alone_out.text());
+    EXPECT_NE(junit_out.text().find("<failure type=\"assert\"/>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace test_runner
