@@ -61,8 +61,9 @@ def load_average():
 
 # --- measuring ---------------------------------------------------------------------------
 
-def hyperfine_rounds(commands, rounds, runs, warmup, output='pipe'):
-    """Pooled wall times (seconds) per command name over alternating rounds."""
+def hyperfine_rounds(commands, rounds, runs, warmup, output='pipe', cpu=None):
+    """Pooled wall times (seconds) per command name over alternating rounds. With a dict
+    as cpu, each round's mean CPU time (user + system) per command goes into it too."""
     times = {name: [] for name, _ in commands}
     with tempfile.TemporaryDirectory() as tmp:
         export = Path(tmp) / 'round.json'
@@ -75,6 +76,9 @@ def hyperfine_rounds(commands, rounds, runs, warmup, output='pipe'):
             subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
             for result in json.loads(export.read_text())['results']:
                 times[result['command']] += result['times']
+                if cpu is not None:
+                    cpu.setdefault(result['command'], []).append(
+                        result['user'] + result['system'])
     return times
 
 
@@ -337,12 +341,18 @@ def compile_section(table, build, quick, figures):
         def command(source):
             return f'{compiler} -std=c++20 -O0 -I{include} -c {source} -o {tmp}/out.o'
 
+        cpu = {}
         t = hyperfine_rounds([('ours', command(bench / 'checks_ours_1000.cpp')),
                               ('gtest', command(bench / 'checks_gtest_1000.cpp'))],
-                             2 if quick else 4, 1 if quick else 2, 0)
+                             2 if quick else 4, 1 if quick else 2, 0, cpu=cpu)
         m = medians(figures, 'compile_1k_checks', t)
         add_time_ratio(table, '1,000 tests x 3 checks: ours / GoogleTest', m['ours'],
                        m['gtest'], 0.5)
+        # The compiler is one busy process: on a loaded machine its CPU time (median of
+        # the rounds' means) says more than its wall time.
+        c = medians(figures, 'compile_1k_checks_cpu', cpu)
+        add_time_ratio(table, '1,000 tests x 3 checks, CPU time: ours / GoogleTest',
+                       c['ours'], c['gtest'])
         t = hyperfine_rounds([('ours', command(Path(tmp) / 'headers_ours.cpp')),
                               ('gtest', command(Path(tmp) / 'headers_gtest.cpp'))],
                              2 if quick else 4, 3 if quick else 5, 1)
