@@ -9,8 +9,6 @@
 // process's standard output or standard error, even while capture is on.
 #pragma once
 
-#include <functional>
-#include <source_location>
 #include <span>
 
 #include "test_runner/assertions.hpp"
@@ -39,13 +37,5 @@ namespace test_runner {
 // tests' threads are not waited for, and static objects that they may still use
 // are not destroyed.
 int test_main_static(int argc, char** argv, std::span<const TestDescriptor> tests);
-
-// Runs action on the test's own thread when the thread ends, after the test's
-// result has been handed to the runner (actions run last registered first). A
-// failure raised by an action cannot change that result any more; the runner
-// then fails the test with "panicked after reporting success". Its failure text
-// goes straight to standard error, since capture has ended.
-void at_test_thread_exit(std::function<void()> action,
-                         std::source_location where = std::source_location::current());
 
 }  // namespace test_runner

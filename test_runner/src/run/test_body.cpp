@@ -11,6 +11,7 @@
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
 #include "test_runner/test_runner.hpp"
+#include "test_runner/thread_exit.hpp"
 
 namespace test_runner {
 

@@ -21,6 +21,7 @@
 
 #include "run/test_thread.hpp"
 #include "test_runner/test_runner.hpp"
+#include "test_runner/thread_exit.hpp"
 
 namespace {
 
