@@ -10,6 +10,11 @@
 # "[" and "]": a list splits at a semicolon, keeps a bracketed run together and
 # takes "\;" for a semicolon, and test names may hold all of those.
 
+# Run by cmake -P or included by CTest, this file must not depend on the
+# policies of whoever runs it.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.25)
+
 function(_test_runner_encode out text)
     string(REPLACE "%" "%25" text "${text}")
     string(REPLACE "\\" "%5C" text "${text}")
@@ -32,12 +37,10 @@ endfunction()
 # cannot end early: no variable references, escapes or list splitting apply.
 function(_test_runner_bracket out text)
     set(equals "")
-    while(TRUE)
-        string(FIND "${text}" "]${equals}" at)
-        if(at EQUAL -1)
-            break()
-        endif()
+    string(FIND "${text}" "]" at)
+    while(NOT at EQUAL -1)
         string(APPEND equals "=")
+        string(FIND "${text}" "]${equals}" at)
     endwhile()
     set(${out} "[${equals}[${text}]${equals}]" PARENT_SCOPE)
 endfunction()
@@ -158,3 +161,5 @@ if(CMAKE_SCRIPT_MODE_FILE AND DEFINED TEST_RUNNER_PARAMS)
     include("${TEST_RUNNER_PARAMS}")
     test_runner_write_tests_file()
 endif()
+
+cmake_policy(POP)
