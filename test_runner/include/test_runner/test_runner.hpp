@@ -1,4 +1,5 @@
-// The runner's entry and everything a test program needs.
+// The runner's entry and everything a test program needs: registration
+// (TR_TEST), the checks, the failure type.
 //
 // Output capture: what a test prints through std::cout, std::cerr and std::clog
 // on its own thread is kept in a buffer of that test, and shown only in the
@@ -13,13 +14,16 @@
 #include <span>
 
 #include "test_runner/assertions.hpp"
+#include "test_runner/registration.hpp"
 #include "test_runner/test_descriptor.hpp"
 
 namespace test_runner {
 
 // Parses the command line, then lists or runs the tests; returns the exit
 // status (0, or 101 for a failed test, a rejected command line or an I/O error
-// while reporting). main returns what it returns.
+// while reporting). main returns what it returns. A list with two tests of one
+// name, or a test without a function, is refused before anything else: one
+// "error: " line on standard error and 101.
 //
 // When a run ends while tests are still running (--fail-fast, or a report that
 // cannot be written), the process ends inside this call with that status: the

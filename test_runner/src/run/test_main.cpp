@@ -18,6 +18,7 @@
 #include "run/fatal_failure.hpp"
 #include "run/output_capture.hpp"
 #include "run/selection.hpp"
+#include "run/test_list_check.hpp"
 #include "run/test_run.hpp"
 #include "run/test_thread.hpp"
 #include "run/thread_identity.hpp"
@@ -156,6 +157,10 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
 int test_main_static(int argc, char** argv, std::span<const TestDescriptor> tests) {
     // A closed pipe must show as a failed write, not end the process.
     (void)std::signal(SIGPIPE, SIG_IGN);
+    if (const auto problem = test_list_problem(tests)) {
+        (void)write_all(STDERR_FILENO, "error: " + *problem + "\n");
+        return EXIT_FAILED;
+    }
     if (current_thread_name() == "<unnamed>")
         set_current_thread_identity("main", next_thread_id());
     install_capturing_streams();

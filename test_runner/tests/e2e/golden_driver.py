@@ -24,7 +24,8 @@ program wrote there.
 
 Volatile fields are masked in the actual output before the comparison:
 durations, generated shuffle seeds, and the line and column of failures raised
-inside the runner itself.
+in the runner's own sources ('# keep: places' shows them, for programs whose
+failure places are part of what the golden checks).
 
     golden_driver.py PROGRAM GOLDEN [--regenerate]
 """
@@ -42,6 +43,9 @@ MASKS = [
     (re.compile(rb" <\d+\.\d{3}s>"), b" <<time>>"),
     (re.compile(rb'"exec_time": [0-9.]+'), b'"exec_time": <time>'),
     (re.compile(rb'time="(?!0")[0-9.]+"'), b'time="<time>"'),
+]
+# Left out by '# keep: places', for programs whose failure places are stable.
+PLACE_MASKS = [
     (re.compile(rb"panicked at (test_runner/[^:\n]+):\d+:\d+:"), rb"panicked at \1:<line>:<col>:"),
 ]
 SEED_MASKS = [
@@ -82,7 +86,10 @@ def render(header, out, err, log):
 
 
 def mask(data, header):
-    for pattern, replacement in MASKS + (SEED_MASKS if header.get("mask") == "seed" else []):
+    masks = MASKS + (SEED_MASKS if header.get("mask") == "seed" else [])
+    if header.get("keep") != "places":
+        masks += PLACE_MASKS
+    for pattern, replacement in masks:
         data = pattern.sub(replacement, data)
     pattern = header.get("unordered")
     if pattern:

@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""The descriptors of github_ingest_tests point at the names of its test functions.
+"""The descriptors of a test program point at the names of its test functions.
 
-Lists the tests as JSON lines and checks, for each discovered test, that its
-source file (relative to the repository root) holds the test's name on
-start_line, from start_col up to end_col (1-based, end exclusive), and that the
-file is the one the program was built from.
+Lists the tests as JSON lines, checks that the names are the expected ones in
+list order, and, for each discovered test, that its source path is relative to
+the repository root and that the file holds the test's name on start_line, from
+start_col up to end_col (1-based, end exclusive).
 
-    descriptor_positions_test.py PROGRAM REPOSITORY_ROOT
+    descriptor_positions_test.py PROGRAM REPOSITORY_ROOT NAME...
 """
 
 import json
@@ -16,7 +16,7 @@ import sys
 
 
 def main():
-    program, root = sys.argv[1], sys.argv[2]
+    program, root, expected_names = sys.argv[1], sys.argv[2], sys.argv[3:]
     # The caller's own runner settings are left out: they could change the listing.
     env = {k: v for k, v in os.environ.items() if not k.startswith("TEST_RUNNER_")}
     env["TEST_RUNNER_EXPERIMENTAL"] = "1"
@@ -25,18 +25,17 @@ def main():
     discovered = [json.loads(line) for line in out.splitlines()]
     discovered = [d for d in discovered if d.get("event") == "discovered"]
     names = [d["name"] for d in discovered]
-    expected_names = ["github_ingest_mapping_skips_invalid_rows_and_emits_warnings",
-                      "github_ingest_tests_computes_new_changed_and_removed_recipients"]
     if names != expected_names:
         print(f"listed {names}, expected {expected_names}")
         return 1
     failures = 0
     for d in discovered:
-        if d["source_path"] != os.path.join("crates", "service", "tests", "github_ingest_tests.cpp"):
+        path = os.path.join(root, d["source_path"])
+        if os.path.isabs(d["source_path"]) or not os.path.isfile(path):
             print(f"{d['name']}: source path {d['source_path']!r}")
             failures += 1
             continue
-        with open(os.path.join(root, d["source_path"]), encoding="utf-8") as f:
+        with open(path, encoding="utf-8") as f:
             lines = f.read().split("\n")
         if d["start_line"] != d["end_line"]:
             print(f"{d['name']}: name spans lines")
