@@ -1,4 +1,5 @@
-# Install rules of the runner: headers, the area libraries, the package
+# Install rules of the runner: headers, the area libraries and the library
+# with a main that runs the registered tests (test_runner::main), the package
 # configuration (find_package(test_runner 1.0 CONFIG)), the CTest discovery
 # module and the licence.
 include(CMakePackageConfigHelpers)
@@ -7,7 +8,7 @@ set(TEST_RUNNER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/test_runner)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS test_runner_core test_runner_cli test_runner_report test_runner_color
-                test_runner_exec test_runner_run test_runner
+                test_runner_exec test_runner_run test_runner test_runner_main
         EXPORT test_runnerTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
