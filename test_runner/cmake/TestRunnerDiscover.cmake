@@ -27,7 +27,7 @@
 # a LABELS value given there is added to the type label. Values are taken one
 # argument each: quote a value that is a list ("a;b").
 #
-# DISCOVERY_MODE POST_BUILD (the default, or CMAKE_TEST_RUNNER_DISCOVERY_MODE)
+# DISCOVERY_MODE POST_BUILD (the default, or TEST_RUNNER_DISCOVERY_MODE)
 # lists the tests right after the program is linked; PRE_TEST lists them when
 # CTest starts, when the program is newer than the last listing (for builds
 # whose programs cannot run on the build machine at build time).
@@ -37,6 +37,8 @@
 # Test names may hold any character but a line break: spaces, quotes,
 # semicolons, brackets, backslashes and dollar signs reach --exact unchanged.
 include_guard(GLOBAL)
+# The function keeps the policies of this file, whatever the including project's.
+cmake_policy(VERSION 3.25)
 
 set(_TEST_RUNNER_ADD_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestRunnerAddTests.cmake)
 include(${_TEST_RUNNER_ADD_TESTS_SCRIPT})
@@ -53,7 +55,7 @@ function(test_runner_discover_tests target)
     set(arg_TEST_PREFIX "")
     set(arg_TEST_SUFFIX "")
     set(arg_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
-    set(arg_DISCOVERY_MODE "${CMAKE_TEST_RUNNER_DISCOVERY_MODE}")
+    set(arg_DISCOVERY_MODE "${TEST_RUNNER_DISCOVERY_MODE}")
     set(arg_DISCOVERY_TIMEOUT 5)
     set(encoded_EXTRA_ARGS "")
     set(encoded_PROPERTIES "")

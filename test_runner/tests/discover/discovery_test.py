@@ -10,7 +10,9 @@
    list a name twice, and what it writes for extra arguments and properties
    that hold semicolons and brackets.
 
-    discovery_test.py CTEST CMAKE BUILD_DIR ADD_TESTS_SCRIPT [--regenerate]
+    discovery_test.py CTEST CMAKE BUILD_DIR PROGRAM ADD_TESTS_SCRIPT [--regenerate]
+
+BUILD_DIR is the build directory of odd_names_program, PROGRAM its path.
 """
 
 import difflib
@@ -25,11 +27,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(HERE, "discovered.txt")
 
 
-def ctest_view(ctest, build_dir):
+def ctest_view(ctest, build_dir, program):
     proc = subprocess.run([ctest, "--test-dir", build_dir, "-N", "-L", "^discover$",
                            "--show-only=json-v1"], capture_output=True, check=True)
     tests = json.loads(proc.stdout)["tests"]
-    program = os.path.join(build_dir, "test_runner", "tests", "discover", "odd_names_program")
     lines = []
     for test in tests:
         command = ["<program>" if arg == program else arg for arg in test["command"]]
@@ -43,8 +44,8 @@ def ctest_view(ctest, build_dir):
     return "\n".join(lines) + "\n"
 
 
-def check_ctest_view(ctest, build_dir, regenerate):
-    got = ctest_view(ctest, build_dir)
+def check_ctest_view(ctest, build_dir, program, regenerate):
+    got = ctest_view(ctest, build_dir, program)
     if regenerate:
         with open(GOLDEN, "w", encoding="utf-8") as f:
             f.write(got)
@@ -149,10 +150,10 @@ def run_case(cmake, script, case):
 
 
 def main():
-    if len(sys.argv) < 5:
+    if len(sys.argv) < 6:
         raise SystemExit(__doc__)
-    ctest, cmake, build_dir, script = sys.argv[1:5]
-    ok = check_ctest_view(ctest, build_dir, "--regenerate" in sys.argv[5:])
+    ctest, cmake, build_dir, program, script = sys.argv[1:6]
+    ok = check_ctest_view(ctest, build_dir, program, "--regenerate" in sys.argv[6:])
     for case in CASES:
         ok = run_case(cmake, script, case) and ok
     return 0 if ok else 1
