@@ -131,16 +131,10 @@ function(test_runner_write_tests_file)
             message(FATAL_ERROR "Listing the tests of ${TEST_RUNNER_EXECUTABLE}: unexpected line "
                                 "'${line}' (a program built on another version of the runner?)")
         endif()
+        # The runner refuses a list that holds a name twice: names are unique.
         set(encoded_name "${CMAKE_MATCH_1}")
         set(type "${CMAKE_MATCH_2}")
         _test_runner_decode(test_name "${encoded_name}")
-        if(DEFINED "seen:${encoded_name}")
-            message(WARNING "${TEST_RUNNER_EXECUTABLE} lists the test '${test_name}' twice: "
-                            "CTest gets it once")
-            continue()
-        endif()
-        set("seen:${encoded_name}" TRUE)
-
         _test_runner_bracket(ctest_name
                              "${TEST_RUNNER_TEST_PREFIX}${test_name}${TEST_RUNNER_TEST_SUFFIX}")
         _test_runner_bracket(quoted_name "${test_name}")

@@ -6,9 +6,9 @@
    The command is the argument vector the program receives, so a name that
    lost or gained a character on its way through CMake shows here.
 2. How the listing script (TestRunnerAddTests.cmake, run as after a build)
-   reacts to programs that fail, hang, print something else than a listing or
-   list a name twice, and what it writes for extra arguments and properties
-   that hold semicolons and brackets.
+   reacts to programs that fail, hang or print something else than a listing,
+   and what it writes for extra arguments and properties that hold semicolons
+   and brackets, and for a program without tests.
 
     discovery_test.py CTEST CMAKE BUILD_DIR PROGRAM ADD_TESTS_SCRIPT [--regenerate]
 
@@ -95,14 +95,10 @@ CASES = [
      "Call Stack (most recent call first):\n"
      "  <script>:<line> (test_runner_write_tests_file)\n\n\n",
      None),
-    ("a name listed twice, arguments and properties with semicolons and brackets",
+    ("arguments and properties with semicolons and brackets",
      LISTING.format(ignored="echo 'b;c: test doc'",
-                    all="printf 'a: test unit\\na: test unit\\nb;c: test doc\\n'"),
-     "a%3Bb;%5Bc", "LABELS;x%3By;TIMEOUT;7", 0,
-     "CMake Warning at <script>:<line> (message):\n"
-     "  <tmp>/program lists the test 'a' twice: CTest gets it once\n"
-     "Call Stack (most recent call first):\n"
-     "  <script>:<line> (test_runner_write_tests_file)\n\n\n",
+                    all="printf 'a: test unit\\nb;c: test doc\\n'"),
+     "a%3Bb;%5Bc", "LABELS;x%3By;TIMEOUT;7", 0, "",
      "add_test([[a]] [[<tmp>/program]] --exact [[a;b]] [[[c]] -- [[a]])\n"
      "set_tests_properties([[a]] PROPERTIES WORKING_DIRECTORY [[<tmp>]] "
      "LABELS [[unit;x;y]] TIMEOUT [[7]])\n"
