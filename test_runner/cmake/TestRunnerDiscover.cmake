@@ -40,13 +40,16 @@ include_guard(GLOBAL)
 # The function keeps the policies of this file, whatever the including project's.
 cmake_policy(VERSION 3.25)
 
-set(_TEST_RUNNER_ADD_TESTS_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TestRunnerAddTests.cmake)
-include(${_TEST_RUNNER_ADD_TESTS_SCRIPT})
+# The listing script's helpers (the encoding, _test_runner_bracket): functions
+# are global. Its path is taken in the function itself: the guard above leaves
+# the variables of this file unset in every directory but the first.
+include(${CMAKE_CURRENT_LIST_DIR}/TestRunnerAddTests.cmake)
 
 function(test_runner_discover_tests target)
     if(NOT TARGET ${target})
         message(FATAL_ERROR "test_runner_discover_tests: no target named '${target}'")
     endif()
+    set(add_tests_script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/TestRunnerAddTests.cmake")
 
     # The arguments are read one by one rather than through cmake_parse_arguments,
     # whose lists would split values that hold semicolons or brackets.
@@ -139,13 +142,13 @@ function(test_runner_discover_tests target)
         _test_runner_bracket(ctest_params "${base}_params-${CMAKE_BUILD_TYPE}.cmake")
         _test_runner_bracket(ctest_tests "${base}_tests-${CMAKE_BUILD_TYPE}.cmake")
     endif()
-    _test_runner_bracket(script "${_TEST_RUNNER_ADD_TESTS_SCRIPT}")
+    _test_runner_bracket(script "${add_tests_script}")
     set(not_built "add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])")
 
     if(arg_DISCOVERY_MODE STREQUAL "POST_BUILD")
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND ${CMAKE_COMMAND} "-DTEST_RUNNER_PARAMS=${params_file}"
-                    -P "${_TEST_RUNNER_ADD_TESTS_SCRIPT}"
+                    -P "${add_tests_script}"
             BYPRODUCTS "${tests_file}"
             VERBATIM)
         string(CONCAT include_content

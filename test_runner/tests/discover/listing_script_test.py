@@ -1,64 +1,17 @@
 #!/usr/bin/env python3
-"""Checks TestRunnerDiscover from outside.
+"""How the listing script of TestRunnerDiscover (TestRunnerAddTests.cmake, run as
+after a build) reacts to programs that fail, hang or print something else than
+a listing, and what it writes for extra arguments and properties that hold
+semicolons and brackets, and for a program without tests.
 
-1. What CTest holds for the discovered tests of odd_names_program (label
-   "discover"): every test's command and properties, against discovered.txt.
-   The command is the argument vector the program receives, so a name that
-   lost or gained a character on its way through CMake shows here.
-2. How the listing script (TestRunnerAddTests.cmake, run as after a build)
-   reacts to programs that fail, hang or print something else than a listing,
-   and what it writes for extra arguments and properties that hold semicolons
-   and brackets, and for a program without tests.
-
-    discovery_test.py CTEST CMAKE BUILD_DIR PROGRAM ADD_TESTS_SCRIPT [--regenerate]
-
-BUILD_DIR is the build directory of odd_names_program, PROGRAM its path.
+    listing_script_test.py CMAKE ADD_TESTS_SCRIPT
 """
 
-import difflib
-import json
 import os
 import re
 import subprocess
 import sys
 import tempfile
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-GOLDEN = os.path.join(HERE, "discovered.txt")
-
-
-def ctest_view(ctest, build_dir, program):
-    proc = subprocess.run([ctest, "--test-dir", build_dir, "-N", "-L", "^discover$",
-                           "--show-only=json-v1"], capture_output=True, check=True)
-    tests = json.loads(proc.stdout)["tests"]
-    lines = []
-    for test in tests:
-        command = ["<program>" if arg == program else arg for arg in test["command"]]
-        lines.append(test["name"])
-        lines.append("    command: " + json.dumps(command, ensure_ascii=False))
-        for prop in test["properties"]:
-            value = prop["value"]
-            if prop["name"] == "WORKING_DIRECTORY":
-                value = value.replace(build_dir, "<build>")
-            lines.append(f"    {prop['name']}: " + json.dumps(value, ensure_ascii=False))
-    return "\n".join(lines) + "\n"
-
-
-def check_ctest_view(ctest, build_dir, program, regenerate):
-    got = ctest_view(ctest, build_dir, program)
-    if regenerate:
-        with open(GOLDEN, "w", encoding="utf-8") as f:
-            f.write(got)
-        print(f"regenerated {GOLDEN}")
-        return True
-    with open(GOLDEN, encoding="utf-8") as f:
-        want = f.read()
-    if got == want:
-        return True
-    sys.stdout.writelines(difflib.unified_diff(want.splitlines(True), got.splitlines(True),
-                                               "expected", "actual"))
-    return False
-
 
 # Each case: a program (a shell script body), the encoded extra arguments and
 # properties, the expected exit status of the script, its standard error with
@@ -146,10 +99,10 @@ def run_case(cmake, script, case):
 
 
 def main():
-    if len(sys.argv) < 6:
+    if len(sys.argv) != 3:
         raise SystemExit(__doc__)
-    ctest, cmake, build_dir, program, script = sys.argv[1:6]
-    ok = check_ctest_view(ctest, build_dir, program, "--regenerate" in sys.argv[6:])
+    cmake, script = sys.argv[1:3]
+    ok = True
     for case in CASES:
         ok = run_case(cmake, script, case) and ok
     return 0 if ok else 1
