@@ -20,15 +20,10 @@ if(PROJECT_SANITIZE)
     add_link_options(-fsanitize=${PROJECT_SANITIZE} -fno-sanitize-recover=all)
 endif()
 
-# Strict warnings, as errors, for our own targets only.
+# Strict warnings, as errors, for our own targets only: the runner's set.
+include(${CMAKE_CURRENT_LIST_DIR}/../test_runner/cmake/TestRunnerWarnings.cmake)
 function(project_warnings target)
-    target_compile_options(${target} PRIVATE
-        -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
-        -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wcast-align
-        -Wformat=2 -Wimplicit-fallthrough -Werror
-        # GCC 12 reports impossible overlaps inside libstdc++'s std::string code
-        # once it is optimised (GCC bugs 105329, 105651).
-        $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+    target_compile_options(${target} PRIVATE ${TEST_RUNNER_WARNING_OPTIONS} -Werror)
 endfunction()
 
 # One GoogleTest executable made of the given sources, registered with CTest.
@@ -44,15 +39,5 @@ endfunction()
 
 include(GoogleTest)
 
-# One CTest test per golden file of a directory: the file names a scenario of
-# the program (arguments, settings, expected exit status and output).
-set(GOLDEN_DRIVER ${CMAKE_CURRENT_LIST_DIR}/../test_runner/tests/e2e/golden_driver.py)
-function(add_golden_tests program directory prefix)
-    file(GLOB goldens CONFIGURE_DEPENDS ${directory}/*.txt)
-    foreach(golden ${goldens})
-        get_filename_component(scenario_name ${golden} NAME_WLE)
-        add_test(NAME ${prefix}.${scenario_name}
-                 COMMAND ${Python3_EXECUTABLE} ${GOLDEN_DRIVER} $<TARGET_FILE:${program}> ${golden})
-        set_tests_properties(${prefix}.${scenario_name} PROPERTIES LABELS e2e)
-    endforeach()
-endfunction()
+# add_golden_tests(program directory prefix): one CTest test per golden file.
+include(${CMAKE_CURRENT_LIST_DIR}/../test_runner/tests/e2e/golden_tests.cmake)

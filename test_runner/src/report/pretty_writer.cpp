@@ -6,8 +6,11 @@
 namespace test_runner {
 
 PrettyWriter::PrettyWriter(OutputSink& out, ColorTerminal* color, bool is_parallel,
-                           std::optional<TestTimeOptions> time_options)
-    : out_(out, color), is_parallel_(is_parallel), time_options_(time_options) {}
+                           std::optional<TestTimeOptions> time_options, ListLine list_line)
+    : out_(out, color),
+      is_parallel_(is_parallel),
+      time_options_(time_options),
+      list_line_(list_line) {}
 
 IoStatus PrettyWriter::on_list_start() {
     return {};
@@ -15,7 +18,7 @@ IoStatus PrettyWriter::on_list_start() {
 
 IoStatus PrettyWriter::on_test_listed(const TestDescriptor& desc, std::string_view kind) {
     piece_.clear();
-    append_listed_line(piece_, desc, kind);
+    append_listed_line(piece_, desc, kind, list_line_);
     return out_.plain(piece_);
 }
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "report/console_output.hpp"
 #include "core/color_terminal.hpp"
+#include "report/console_output.hpp"
+#include "report/report_text.hpp"
 #include "report/report_writer.hpp"
 
 namespace test_runner {
@@ -16,9 +17,10 @@ namespace test_runner {
 class PrettyWriter final : public ReportWriter {
 public:
     // color is null when colour is off; otherwise it is the terminal behind out.
-    // time_options is present with --report-time or --ensure-time.
+    // time_options is present with --report-time or --ensure-time; list_line
+    // shapes the entry lines of a listing.
     PrettyWriter(OutputSink& out, ColorTerminal* color, bool is_parallel,
-                 std::optional<TestTimeOptions> time_options);
+                 std::optional<TestTimeOptions> time_options, ListLine list_line = ListLine::plain);
 
     IoStatus on_list_start() override;
     IoStatus on_test_listed(const TestDescriptor& desc, std::string_view kind) override;
@@ -39,6 +41,7 @@ private:
     ConsoleOutput out_;
     bool is_parallel_;
     std::optional<TestTimeOptions> time_options_;
+    ListLine list_line_;
     // Reused for the per-test pieces, so that a result costs no allocation once
     // the buffer has grown to the longest name.
     std::string piece_;

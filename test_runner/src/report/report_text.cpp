@@ -11,6 +11,20 @@
 namespace test_runner {
 namespace {
 
+std::string_view test_type_word(TestType type) {
+    switch (type) {
+        case TestType::unit:
+            return "unit";
+        case TestType::integration:
+            return "integration";
+        case TestType::documentation:
+            return "doc";
+        case TestType::unknown:
+            break;
+    }
+    return "unknown";
+}
+
 // Fixed notation by to_chars: correctly rounded and independent of the locale.
 void append_seconds(std::string& out, Duration time, int decimals) {
     char buf[64];
@@ -212,10 +226,15 @@ std::string list_count_line(const ListTally& tally) {
     return line;
 }
 
-void append_listed_line(std::string& out, const TestDescriptor& desc, std::string_view kind) {
+void append_listed_line(std::string& out, const TestDescriptor& desc, std::string_view kind,
+                        ListLine shape) {
     out += desc.name;
     out += ": ";
     out += kind;
+    if (shape == ListLine::with_test_type) {
+        out += ' ';
+        out += test_type_word(desc.test_type);
+    }
     out += '\n';
 }
 

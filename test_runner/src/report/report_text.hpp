@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "report/console_output.hpp"
 #include "core/io.hpp"
+#include "core/test_result.hpp"
+#include "report/console_output.hpp"
 #include "report/report_writer.hpp"
 #include "test_runner/test_descriptor.hpp"
-#include "core/test_result.hpp"
 
 namespace test_runner {
 
@@ -60,7 +60,19 @@ IoStatus write_section(ConsoleOutput& out, std::string_view heading,
 // The last line of a listing: "N tests, M benchmarks\n" (singular for 1).
 std::string list_count_line(const ListTally& tally);
 
-// The console listing's line of one entry: "NAME: KIND\n".
-void append_listed_line(std::string& out, const TestDescriptor& desc, std::string_view kind);
+// What a console listing's entry line holds. The line with the test's type,
+// "NAME: KIND TYPE\n", is for programs that read the listing (the CTest
+// discovery of the package's TestRunnerDiscover module): the type ends the line,
+// so a reader takes it and the kind word off the end and keeps the rest, which
+// may hold ": " itself, as the name. TYPE is "unit", "integration", "doc" or
+// "unknown".
+enum class ListLine { plain, with_test_type };
+
+// The environment setting that asks for ListLine::with_test_type.
+inline constexpr std::string_view LIST_TYPES_SETTING = "TEST_RUNNER_LIST_TYPES";
+
+// The console listing's line of one entry: "NAME: KIND\n", or with the type.
+void append_listed_line(std::string& out, const TestDescriptor& desc, std::string_view kind,
+                        ListLine shape);
 
 }  // namespace test_runner

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/io.hpp"
-#include "test_runner/test_descriptor.hpp"
 #include "core/test_result.hpp"
+#include "test_runner/test_descriptor.hpp"
 
 namespace test_runner {
 

@@ -12,8 +12,9 @@ constexpr std::uint64_t MARKS_PER_LINE = 87;
 
 }  // namespace
 
-TerseWriter::TerseWriter(OutputSink& out, ColorTerminal* color, bool /*is_parallel*/)
-    : out_(out, color) {}
+TerseWriter::TerseWriter(OutputSink& out, ColorTerminal* color, bool /*is_parallel*/,
+                         ListLine list_line)
+    : out_(out, color), list_line_(list_line) {}
 
 IoStatus TerseWriter::on_list_start() {
     return {};
@@ -21,7 +22,7 @@ IoStatus TerseWriter::on_list_start() {
 
 IoStatus TerseWriter::on_test_listed(const TestDescriptor& desc, std::string_view kind) {
     piece_.clear();
-    append_listed_line(piece_, desc, kind);
+    append_listed_line(piece_, desc, kind, list_line_);
     return out_.plain(piece_);
 }
 

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "report/console_output.hpp"
 #include "core/color_terminal.hpp"
+#include "report/console_output.hpp"
+#include "report/report_text.hpp"
 #include "report/report_writer.hpp"
 
 namespace test_runner {
@@ -18,7 +19,9 @@ public:
     // color is null when colour is off; otherwise it is the terminal behind out.
     // The parallel flag changes nothing here: this format writes no name piece
     // that a test running at the same time could split.
-    TerseWriter(OutputSink& out, ColorTerminal* color, bool is_parallel);
+    // list_line shapes the entry lines of a listing.
+    TerseWriter(OutputSink& out, ColorTerminal* color, bool is_parallel,
+                ListLine list_line = ListLine::plain);
 
     IoStatus on_list_start() override;
     IoStatus on_test_listed(const TestDescriptor& desc, std::string_view kind) override;
@@ -37,6 +40,7 @@ private:
     IoStatus write_progress();
 
     ConsoleOutput out_;
+    ListLine list_line_;
     std::uint64_t progress_count_ = 0;
     std::uint64_t column_ = 0;
     std::uint64_t test_count_ = 0;

@@ -62,8 +62,11 @@ IoResult<std::unique_ptr<BufferedFileSink>> open_xml_output(const Environment& e
 
 // Listing ignores sharding and the files of a test driver's run: no shard is
 // taken, and no JUnit document is written.
-int list_stage(const RunOptions& options, std::span<const TestDescriptor> tests, OutputSink& out) {
-    auto writer = make_list_writer(options.format, out);
+int list_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
+               const Environment& env, OutputSink& out) {
+    const ListLine list_line =
+        setting_is_on(env, LIST_TYPES_SETTING) ? ListLine::with_test_type : ListLine::plain;
+    auto writer = make_list_writer(options.format, out, list_line);
     auto log = open_log(options);
     if (!log)
         return io_error_exit(log.error());
@@ -186,7 +189,7 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
             return io_error_exit(status.error());
         }
     }
-    return options.list ? list_stage(options, tests, stdout_sink)
+    return options.list ? list_stage(options, tests, env, stdout_sink)
                         : run_stage(options, shard, tests, env, stdout_sink, left_running);
 }
 

@@ -24,13 +24,14 @@ std::unique_ptr<ReportWriter> make_run_writer(OutputFormat format, OutputSink& o
     return nullptr;
 }
 
-std::unique_ptr<ReportWriter> make_list_writer(OutputFormat format, OutputSink& out) {
+std::unique_ptr<ReportWriter> make_list_writer(OutputFormat format, OutputSink& out,
+                                               ListLine list_line) {
     switch (format) {
         case OutputFormat::pretty:
         case OutputFormat::junit:
-            return std::make_unique<PrettyWriter>(out, nullptr, false, std::nullopt);
+            return std::make_unique<PrettyWriter>(out, nullptr, false, std::nullopt, list_line);
         case OutputFormat::terse:
-            return std::make_unique<TerseWriter>(out, nullptr, false);
+            return std::make_unique<TerseWriter>(out, nullptr, false, list_line);
         case OutputFormat::json:
             return std::make_unique<JsonWriter>(out);
     }

@@ -4,9 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "core/color_terminal.hpp"
-#include "report/report_writer.hpp"
 #include "cli/run_options.hpp"
+#include "core/color_terminal.hpp"
+#include "report/report_text.hpp"
+#include "report/report_writer.hpp"
 
 namespace test_runner {
 
@@ -17,6 +18,8 @@ std::unique_ptr<ReportWriter> make_run_writer(OutputFormat format, OutputSink& o
                                               const std::optional<TestTimeOptions>& time_options);
 
 // The writer of a listing: junit lists as pretty does; listings are never coloured.
-std::unique_ptr<ReportWriter> make_list_writer(OutputFormat format, OutputSink& out);
+// list_line shapes the console formats' entry lines; json has its own.
+std::unique_ptr<ReportWriter> make_list_writer(OutputFormat format, OutputSink& out,
+                                               ListLine list_line);
 
 }  // namespace test_runner

@@ -10,11 +10,14 @@ function(fuzz_target name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS})
     # The targets use the runner's private headers and the shared check helper.
-    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/test_runner/src
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../../src
                                                ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    project_warnings(${name})
+    test_runner_warnings(${name})
+    # The fuzz build leaves the directories of the test programs out of "all";
+    # the fuzz targets are what it builds.
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL OFF)
 
     set(dict_option "")
     if(ARG_DICT)

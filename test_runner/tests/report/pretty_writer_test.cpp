@@ -519,6 +519,15 @@ TEST(PrettyWriter, Listing) {
     EXPECT_EQ(one.text(), "only: test\n\n1 test, 0 benchmarks\n");
 }
 
+TEST(PrettyWriter, ListingWithTestTypesKeepsTheCountLine) {
+    const TestDescriptor tests[] = {MAPPING_TEST, CHANGES_TEST};
+    MemorySink sink;
+    PrettyWriter writer(sink, nullptr, false, std::nullopt, ListLine::with_test_type);
+    ASSERT_TRUE(list_tests(writer, tests, nullptr).has_value());
+    EXPECT_EQ(sink.text(), with_names("{M}: test integration\n{C}: test integration\n\n"
+                                      "2 tests, 0 benchmarks\n"));
+}
+
 TEST(PrettyWriter, ListingWriteFailure) {
     const TestDescriptor tests[] = {MAPPING_TEST, CHANGES_TEST};
     MemorySink sink;

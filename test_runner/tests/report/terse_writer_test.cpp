@@ -326,5 +326,20 @@ TEST(TerseWriter, ListingHasOnlyEntryLines) {
     EXPECT_EQ(empty.events(), std::vector<std::string>{});
 }
 
+// The type ends the line, after the kind word, whatever the name holds.
+TEST(TerseWriter, ListingWithTestTypes) {
+    const TestDescriptor tests[] = {
+        {.name = "u", .test_type = TestType::unit},
+        {.name = "i: test", .test_type = TestType::integration},
+        {.name = "d [x;y]", .ignore = true, .test_type = TestType::documentation},
+        {.name = "n", .test_type = TestType::unknown},
+    };
+    MemorySink sink;
+    TerseWriter writer(sink, nullptr, false, ListLine::with_test_type);
+    ASSERT_TRUE(list_tests(writer, tests, nullptr).has_value());
+    EXPECT_EQ(sink.text(),
+              "u: test unit\ni: test: test integration\nd [x;y]: test doc\nn: test unknown\n");
+}
+
 }  // namespace
 }  // namespace test_runner

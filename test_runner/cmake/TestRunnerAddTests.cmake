@@ -1,0 +1,171 @@
+# The listing side of TestRunnerDiscover: runs a program's listing and writes
+# the CTest file with one add_test per test. Run after the build as
+#
+#   cmake -DTEST_RUNNER_PARAMS=<params file> -P TestRunnerAddTests.cmake
+#
+# or included by CTest (PRE_TEST), which calls test_runner_write_tests_file()
+# with the TEST_RUNNER_* variables of the params file set.
+#
+# Texts are carried through CMake lists in a percent encoding of "%", "\\", ";",
+# "[" and "]": a list splits at a semicolon, keeps a bracketed run together and
+# takes "\;" for a semicolon, and test names may hold all of those.
+
+# Run by cmake -P or included by CTest, this file must not depend on the
+# policies of whoever runs it.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.25)
+
+function(_test_runner_encode out text)
+    string(REPLACE "%" "%25" text "${text}")
+    string(REPLACE "\\" "%5C" text "${text}")
+    string(REPLACE ";" "%3B" text "${text}")
+    string(REPLACE "[" "%5B" text "${text}")
+    string(REPLACE "]" "%5D" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+function(_test_runner_decode out text)
+    string(REPLACE "%5D" "]" text "${text}")
+    string(REPLACE "%5B" "[" text "${text}")
+    string(REPLACE "%3B" ";" text "${text}")
+    string(REPLACE "%5C" "\\" text "${text}")
+    string(REPLACE "%25" "%" text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The text as one bracket argument ([=[text]=]) whose closing bracket the text
+# cannot end early: no variable references, escapes or list splitting apply.
+function(_test_runner_bracket out text)
+    set(equals "")
+    string(FIND "${text}" "]" at)
+    while(NOT at EQUAL -1)
+        string(APPEND equals "=")
+        string(FIND "${text}" "]${equals}" at)
+    endwhile()
+    set(${out} "[${equals}[${text}]${equals}]" PARENT_SCOPE)
+endfunction()
+
+# Lines of the program's terse listing, each encoded; the setting
+# TEST_RUNNER_LIST_TYPES makes every entry line end with the test's type.
+function(_test_runner_listing out)
+    set(command ${TEST_RUNNER_EMULATOR} "${TEST_RUNNER_EXECUTABLE}" --list --format terse ${ARGN})
+    set(had_setting FALSE)
+    if(DEFINED ENV{TEST_RUNNER_LIST_TYPES})
+        set(had_setting TRUE)
+        set(previous "$ENV{TEST_RUNNER_LIST_TYPES}")
+    endif()
+    set(ENV{TEST_RUNNER_LIST_TYPES} 1)
+    execute_process(COMMAND ${command}
+                    WORKING_DIRECTORY "${TEST_RUNNER_WORKING_DIRECTORY}"
+                    TIMEOUT ${TEST_RUNNER_DISCOVERY_TIMEOUT}
+                    RESULT_VARIABLE status
+                    OUTPUT_VARIABLE output
+                    ERROR_VARIABLE errors)
+    # CTest includes this file in its own process: leave its environment as it was.
+    if(had_setting)
+        set(ENV{TEST_RUNNER_LIST_TYPES} "${previous}")
+    else()
+        unset(ENV{TEST_RUNNER_LIST_TYPES})
+    endif()
+    if(NOT status STREQUAL "0")
+        string(JOIN " " shown ${command})
+        message(FATAL_ERROR "Listing the tests of ${TEST_RUNNER_EXECUTABLE} failed: ${status}\n"
+                            "  command: ${shown}\n"
+                            "  output:\n${output}${errors}")
+    endif()
+    _test_runner_encode(output "${output}")
+    string(REPLACE "\n" ";" lines "${output}")
+    set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+function(test_runner_write_tests_file)
+    _test_runner_listing(ignored_lines --ignored)
+    foreach(line IN LISTS ignored_lines)
+        if(line MATCHES "^(.*): test [a-z]+$")
+            set("ignored:${CMAKE_MATCH_1}" TRUE)
+        endif()
+    endforeach()
+
+    # The same for every test: the program (after its emulator, if any) and the
+    # fixed arguments.
+    set(program "")
+    foreach(part IN LISTS TEST_RUNNER_EMULATOR)
+        _test_runner_bracket(quoted "${part}")
+        string(APPEND program "${quoted} ")
+    endforeach()
+    _test_runner_bracket(quoted "${TEST_RUNNER_EXECUTABLE}")
+    string(APPEND program "${quoted} --exact")
+    foreach(encoded IN LISTS TEST_RUNNER_ENCODED_EXTRA_ARGS)
+        _test_runner_decode(argument "${encoded}")
+        _test_runner_bracket(quoted "${argument}")
+        string(APPEND program " ${quoted}")
+    endforeach()
+    _test_runner_bracket(directory "${TEST_RUNNER_WORKING_DIRECTORY}")
+
+    # The caller's properties; LABELS joins the type label instead of replacing it.
+    set(properties "")
+    set(extra_labels "")
+    set(name "")
+    foreach(encoded IN LISTS TEST_RUNNER_ENCODED_PROPERTIES)
+        _test_runner_decode(item "${encoded}")
+        if(name STREQUAL "")
+            set(name "${item}")
+        elseif(name STREQUAL "LABELS")
+            string(APPEND extra_labels ";${item}")
+            set(name "")
+        else()
+            _test_runner_bracket(quoted "${item}")
+            string(APPEND properties " ${name} ${quoted}")
+            set(name "")
+        endif()
+    endforeach()
+
+    _test_runner_listing(lines)
+    # Written in pieces: a string that grows by every test would be copied
+    # whole at every step. The file takes its name when it is complete.
+    set(partial "${TEST_RUNNER_TESTS_FILE}.partial")
+    file(WRITE "${partial}" "")
+    set(content "")
+    set(pending 0)
+    foreach(line IN LISTS lines)
+        if(line STREQUAL "" OR line MATCHES ": benchmark [a-z]+$")
+            continue()
+        endif()
+        if(NOT line MATCHES "^(.*): test (unit|integration|doc|unknown)$")
+            _test_runner_decode(line "${line}")
+            message(FATAL_ERROR "Listing the tests of ${TEST_RUNNER_EXECUTABLE}: unexpected line "
+                                "'${line}' (a program built on another version of the runner?)")
+        endif()
+        # The runner refuses a list that holds a name twice: names are unique.
+        set(encoded_name "${CMAKE_MATCH_1}")
+        set(type "${CMAKE_MATCH_2}")
+        _test_runner_decode(test_name "${encoded_name}")
+        _test_runner_bracket(ctest_name
+                             "${TEST_RUNNER_TEST_PREFIX}${test_name}${TEST_RUNNER_TEST_SUFFIX}")
+        _test_runner_bracket(quoted_name "${test_name}")
+        _test_runner_bracket(labels "${type}${extra_labels}")
+        string(APPEND content
+               "add_test(${ctest_name} ${program} -- ${quoted_name})\n"
+               "set_tests_properties(${ctest_name} PROPERTIES WORKING_DIRECTORY ${directory} "
+               "LABELS ${labels}")
+        if(DEFINED "ignored:${encoded_name}")
+            string(APPEND content " DISABLED TRUE")
+        endif()
+        string(APPEND content "${properties})\n")
+        math(EXPR pending "${pending} + 1")
+        if(pending EQUAL 256)
+            file(APPEND "${partial}" "${content}")
+            set(content "")
+            set(pending 0)
+        endif()
+    endforeach()
+    file(APPEND "${partial}" "${content}")
+    file(RENAME "${partial}" "${TEST_RUNNER_TESTS_FILE}")
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE AND DEFINED TEST_RUNNER_PARAMS)
+    include("${TEST_RUNNER_PARAMS}")
+    test_runner_write_tests_file()
+endif()
+
+cmake_policy(POP)

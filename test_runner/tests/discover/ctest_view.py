@@ -1,0 +1,55 @@
+#!/usr/bin/env python3
+"""What CTest holds for the tests of a build directory, against a golden file.
+
+    ctest_view.py CTEST BUILD_DIR PROGRAM LABEL GOLDEN [--regenerate]
+
+Lists the tests of BUILD_DIR (and the directories below it) whose labels match
+the regular expression LABEL, with ctest -N --show-only=json-v1, and writes for
+each its name, its command (the argument vector the program receives, PROGRAM
+shown as <program>) and its properties (BUILD_DIR shown as <build>). A name
+that lost or gained a character on its way through CMake shows here.
+"""
+
+import difflib
+import json
+import subprocess
+import sys
+
+
+def ctest_view(ctest, build_dir, program, label):
+    proc = subprocess.run([ctest, "--test-dir", build_dir, "-N", "-L", label,
+                           "--show-only=json-v1"], capture_output=True, check=True)
+    lines = []
+    for test in json.loads(proc.stdout)["tests"]:
+        command = ["<program>" if arg == program else arg for arg in test["command"]]
+        lines.append(test["name"])
+        lines.append("    command: " + json.dumps(command, ensure_ascii=False))
+        for prop in test["properties"]:
+            value = prop["value"]
+            if prop["name"] == "WORKING_DIRECTORY":
+                value = value.replace(build_dir, "<build>")
+            lines.append(f"    {prop['name']}: " + json.dumps(value, ensure_ascii=False))
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    if len(sys.argv) < 6:
+        raise SystemExit(__doc__)
+    ctest, build_dir, program, label, golden = sys.argv[1:6]
+    got = ctest_view(ctest, build_dir, program, label)
+    if "--regenerate" in sys.argv[6:]:
+        with open(golden, "w", encoding="utf-8") as f:
+            f.write(got)
+        print(f"regenerated {golden}")
+        return 0
+    with open(golden, encoding="utf-8") as f:
+        want = f.read()
+    if got == want:
+        return 0
+    sys.stdout.writelines(difflib.unified_diff(want.splitlines(True), got.splitlines(True),
+                                               "expected", "actual"))
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
