@@ -133,7 +133,7 @@ def direct_run(program, golden_name, checker):
     path = os.path.join(GOLDENS, golden_name)
     with open(path, "rb") as f:
         header, _, _, _ = golden_driver.parse_golden(f.read())
-    status, out, err = golden_driver.run(program, header, os.devnull)
+    status, out, err = golden_driver.run(program, header, {})
     shown = [golden_driver.mask(data, header).replace(CONSUMER.encode() + b"/", b"<consumer>/")
              for data in (out, err)]
     header["exit"] = str(status)
