@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "core/environment.hpp"
 #include "cli/run_options.hpp"
+#include "core/environment.hpp"
 
 namespace test_runner {
 
