@@ -1,11 +1,23 @@
 // Output sinks.
 #include "core/sinks.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace test_runner {
+
+IoResult<int> open_for_writing(const std::string& path, OpenMode mode) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OpenMode::truncate ? O_TRUNC : 0);
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return IoError{errno};
+    return fd;
+}
 
 IoStatus write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

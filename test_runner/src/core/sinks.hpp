@@ -29,6 +29,11 @@ private:
 // Writes the whole buffer to fd, retrying short writes and EINTR.
 IoStatus write_all(int fd, std::string_view bytes);
 
+// Opens path for writing (close-on-exec), creating it when missing and, when
+// asked, emptying it; retries EINTR. The descriptor is the caller's to close.
+enum class OpenMode { keep, truncate };
+IoResult<int> open_for_writing(const std::string& path, OpenMode mode);
+
 // Records every write and flush; can be told to fail from the n-th write on.
 class MemorySink final : public OutputSink {
 public:

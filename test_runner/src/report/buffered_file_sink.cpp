@@ -1,7 +1,6 @@
 // A file that a report is written to in large blocks.
 #include "report/buffered_file_sink.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,13 +45,10 @@ IoStatus BufferedFileSink::close() {
 }
 
 IoResult<std::unique_ptr<BufferedFileSink>> create_buffered_file(const std::string& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return IoError{errno};
-    return std::make_unique<BufferedFileSink>(fd);
+    const IoResult<int> opened = open_for_writing(path, OpenMode::truncate);
+    if (!opened)
+        return opened.error();
+    return std::make_unique<BufferedFileSink>(*opened);
 }
 
 }  // namespace test_runner

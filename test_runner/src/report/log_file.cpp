@@ -1,10 +1,7 @@
 // The log file of --logfile.
 #include "report/log_file.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "core/sinks.hpp"
 #include "report/report_text.hpp"
@@ -20,13 +17,10 @@ IoStatus LogFileSink::write(std::string_view bytes) {
 }
 
 IoResult<std::unique_ptr<OutputSink>> create_log_file(const std::string& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return IoError{errno};
-    return std::unique_ptr<OutputSink>(std::make_unique<LogFileSink>(fd));
+    const IoResult<int> opened = open_for_writing(path, OpenMode::truncate);
+    if (!opened)
+        return opened.error();
+    return std::unique_ptr<OutputSink>(std::make_unique<LogFileSink>(*opened));
 }
 
 void append_result_log_line(std::string& out, const TestDescriptor& desc, const TestResult& result,

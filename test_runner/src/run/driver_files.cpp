@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "core/sinks.hpp"
+
 namespace test_runner {
 
 std::optional<std::string> file_setting(const Environment& env, std::string_view name) {
@@ -17,15 +19,12 @@ std::optional<std::string> file_setting(const Environment& env, std::string_view
 }
 
 IoStatus touch_file(const std::string& path) {
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-        return IoError{errno};
-    const int touched = ::futimens(fd, nullptr);
+    const IoResult<int> opened = open_for_writing(path, OpenMode::keep);
+    if (!opened)
+        return opened.error();
+    const int touched = ::futimens(*opened, nullptr);
     const int touch_error = errno;
-    ::close(fd);
+    ::close(*opened);
     if (touched != 0)
         return IoError{touch_error};
     return {};
