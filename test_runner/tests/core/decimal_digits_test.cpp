@@ -42,26 +42,30 @@ TEST(ShortestDigits, DigitsAndTheExponentOfTheFirst) {
 }
 
 TEST(ShortestDigits, Layouts) {
+    // The digits as a plain literal: GCC 12 at -O3 misreads a table of strings
+    // nested in aggregates as maybe uninitialized.
     struct Case {
-        DecimalDigits number;
+        bool negative;
+        const char* digits;
+        int exponent;
         std::string positional;
         std::string scientific;
     };
     const std::vector<Case> cases = {
-        {{false, "0", 0}, "0", "0e+0"},
-        {{true, "0", 0}, "-0", "-0e+0"},
-        {{false, "125", -2}, "0.0125", "1.25e-2"},
-        {{true, "15", 3}, "-1500", "-1.5e+3"},
-        {{false, "125", 1}, "12.5", "1.25e+1"},
-        {{false, "1", 300}, "1" + std::string(300, '0'), "1e+300"},
-        {{false, "5", -324}, "0." + std::string(323, '0') + "5", "5e-324"},
-        {{false, "1189731495357231765", 4932},
-         "1189731495357231765" + std::string(4914, '0'),
+        {false, "0", 0, "0", "0e+0"},
+        {true, "0", 0, "-0", "-0e+0"},
+        {false, "125", -2, "0.0125", "1.25e-2"},
+        {true, "15", 3, "-1500", "-1.5e+3"},
+        {false, "125", 1, "12.5", "1.25e+1"},
+        {false, "1", 300, "1" + std::string(300, '0'), "1e+300"},
+        {false, "5", -324, "0." + std::string(323, '0') + "5", "5e-324"},
+        {false, "1189731495357231765", 4932, "1189731495357231765" + std::string(4914, '0'),
          "1.189731495357231765e+4932"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(positional_text(c.number), c.positional) << c.scientific;
-        EXPECT_EQ(scientific_text(c.number), c.scientific) << c.scientific;
+        const DecimalDigits number{c.negative, c.digits, c.exponent};
+        EXPECT_EQ(positional_text(number), c.positional) << c.scientific;
+        EXPECT_EQ(scientific_text(number), c.scientific) << c.scientific;
     }
 }
 
