@@ -1,6 +1,8 @@
 // The running program's symbolizer, over GCC's libbacktrace.
 #include <backtrace.h>
 
+#include <mutex>
+
 #include "run/stack_symbolizer.hpp"
 
 namespace test_runner {
@@ -29,6 +31,11 @@ void add_symbol(void* data, std::uintptr_t /*pc*/, const char* name, std::uintpt
 class DebugInfoSymbolizer final : public StackSymbolizer {
 public:
     std::vector<StackFrame> frames_at(std::uintptr_t address) override {
+        // One look-up at a time. libbacktrace's threaded mode rests on atomic
+        // operations inside the library, which a thread sanitizer does not see:
+        // it reports the first reads of the debug information by two threads
+        // as a race. Failures are few; they can wait for each other.
+        const std::lock_guard<std::mutex> one_at_a_time(lookup_);
         std::vector<StackFrame> frames;
         backtrace_state* const debug_info = state();
         if (debug_info == nullptr)
@@ -51,6 +58,8 @@ public:
     }
 
 private:
+    std::mutex lookup_;
+
     // Made on first use, once for the process: libbacktrace cannot free it, and
     // in threaded mode one state serves every thread.
     static backtrace_state* state() {

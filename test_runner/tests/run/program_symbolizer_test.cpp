@@ -3,8 +3,10 @@
 // that these functions do not count as the runner's.)
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/captured_stack.hpp"
@@ -40,6 +42,12 @@ unsigned call_of_inlined_line = 0;
 [[gnu::noinline]] std::shared_ptr<const CapturedStack> holds_an_inlined_capture() {
     call_of_inlined_line = __LINE__ + 1;
     auto stack = inlined_capture();
+    asm volatile("" ::: "memory");
+    return stack;
+}
+
+[[gnu::noinline]] std::shared_ptr<const CapturedStack> captures_on_a_thread() {
+    auto stack = CapturedStack::capture();
     asm volatile("" ::: "memory");
     return stack;
 }
@@ -86,6 +94,27 @@ TEST(ProgramSymbolizer, GivesAFrameForAFunctionInlinedIntoAnother) {
     EXPECT_EQ(inlined->line, inlined_capture_line);
     EXPECT_EQ(holder->line, call_of_inlined_line);
     EXPECT_EQ(holder->file, THIS_FILE);
+}
+
+// Failures of tests running at the same time are symbolised at the same
+// time, the first ones while the debug information is still being read.
+TEST(ProgramSymbolizer, ServesThreadsAtOnce) {
+    constexpr int THREADS = 4;
+    std::latch start(THREADS);
+    std::vector<std::vector<StackFrame>> found(THREADS);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < THREADS; ++i) {
+        threads.emplace_back([&, i] {
+            const auto stack = captures_on_a_thread();
+            start.arrive_and_wait();
+            found[static_cast<std::size_t>(i)] = frames_of(*stack);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<StackFrame>& frames : found)
+        EXPECT_NE(find(frames, "captures_on_a_thread"), nullptr)
+            << test_runner::backtrace_text(frames);
 }
 
 }  // namespace
