@@ -3,20 +3,29 @@
 
 Two kinds of fenced block are checked in each Markdown file given:
 
-- A `console` block whose first line is '$ ' and a command: the command is run
-  (settings written before the program, as in 'TEST_RUNNER_THREADS=1 prog -q',
-  go to its environment; nothing else of a shell is understood) and what it
-  prints, standard output then standard error, must be the rest of the block.
-  The program is looked up by name among the PROGRAM=PATH arguments. An HTML
-  comment '<!-- exit: N -->' right before the block gives the expected exit
-  status (0 otherwise). Runs use a clean environment and one worker thread, so
-  that results come in list order; durations and generated seeds are masked as
-  in the golden files.
+- A `console` block whose first line is '$ ' and a command. Every line that
+  starts with '$ ' is a command, and the lines up to the next one are what it
+  prints, standard output then standard error. A command is a program with its
+  arguments, after settings for its environment ('TEST_RUNNER_THREADS=2 prog
+  -q'), optionally followed by '| cat -v' (control bytes of its standard output
+  shown as ^[ and so on); or 'cat FILE...' or 'ls', which show the files that
+  the block's programs wrote. Nothing else of a shell is understood. The
+  program is looked up by name among the PROGRAM=PATH arguments and sees that
+  name as its argv[0]. The commands of a block run one after the other in a
+  fresh empty directory, in a clean environment with one worker thread, so that
+  results come in list order. Durations and shuffle seeds are masked as in the
+  golden files (so the order of a shuffled run is checked, not its seed). An
+  HTML comment '<!-- exit: N -->' right before the block gives the expected
+  exit status of its first command (0 otherwise); later commands must exit
+  with 0.
 - A block right after '<!-- file: PATH -->' must be the whole file at PATH
   (relative to the repository root), so that code shown is code that is built
   and tested.
 
-    check_examples.py REPOSITORY_ROOT MARKDOWN... -- PROGRAM=PATH...
+--regenerate writes what the commands printed, their exit statuses and the
+files into the Markdown files instead of comparing.
+
+    check_examples.py REPOSITORY_ROOT MARKDOWN... -- PROGRAM=PATH... [--regenerate]
 """
 
 import difflib
@@ -25,6 +34,7 @@ import re
 import shlex
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "test_runner", "tests", "e2e"))
 import golden_driver  # noqa: E402  (the golden files' masks)
@@ -32,35 +42,82 @@ import golden_driver  # noqa: E402  (the golden files' masks)
 FENCE = re.compile(r"^```(\w*)\s*$")
 MARKER = re.compile(r"^<!-- (exit|file): (.+) -->\s*$")
 SETTING = re.compile(r"^[A-Z_][A-Z0-9_]*=")
+MASK_HEADER = {"keep": "places", "mask": "seed"}
+CAT_V = ["|", "cat", "-v"]
 
 
-def blocks(text):
-    """(line number, language, marker, body) of each fenced block."""
-    lines = text.split("\n")
-    marker = None
+class Block:
+    def __init__(self, marker_line, marker, start, end, language, lines):
+        self.marker_line = marker_line  # index of the marker line, or None
+        self.marker = marker            # (kind, value), or None
+        self.start = start              # index of the opening fence
+        self.end = end                  # index of the closing fence
+        self.language = language
+        self.lines = lines
+
+
+def blocks(lines):
+    marker = marker_line = None
     i = 0
     while i < len(lines):
         m = MARKER.match(lines[i])
         fence = FENCE.match(lines[i])
         if m:
-            marker = (m.group(1), m.group(2))
+            marker, marker_line = (m.group(1), m.group(2)), i
         elif fence:
             start = i
             i += 1
-            body = []
             while i < len(lines) and lines[i] != "```":
-                body.append(lines[i])
                 i += 1
-            yield start + 1, fence.group(1), marker, "\n".join(body) + "\n"
-            marker = None
+            yield Block(marker_line, marker, start, i, fence.group(1), lines[start + 1:i])
+            marker = marker_line = None
         elif lines[i].strip():
-            marker = None
+            marker = marker_line = None
         i += 1
 
 
-def run_console(block, programs, expected_status):
-    command, _, expected = block.partition("\n")
-    words = shlex.split(command[2:])
+def commands(lines):
+    """(command, expected output) pairs of a console block."""
+    result = []
+    for line in lines:
+        if line.startswith("$ "):
+            result.append((line[2:], []))
+        else:
+            result[-1][1].append(line)
+    return [(command, "".join(out + "\n" for out in expected)) for command, expected in result]
+
+
+def cat_v(data):
+    shown = bytearray()
+    for byte in data:
+        if byte >= 0x80:
+            shown += b"M-"
+            byte -= 0x80
+        if byte < 0x20 and byte not in (0x09, 0x0A):
+            shown += b"^" + bytes([byte + 0x40])
+        elif byte == 0x7F:
+            shown += b"^?"
+        else:
+            shown.append(byte)
+    return bytes(shown)
+
+
+def run_command(command, programs, directory):
+    """(exit status, output) of one command, or a problem text."""
+    words = shlex.split(command)
+    if words and words[0] == "cat":
+        out, err, status = b"", b"", 0
+        for name in words[1:]:
+            try:
+                with open(os.path.join(directory, name), "rb") as f:
+                    out += f.read()
+            except FileNotFoundError:
+                err += f"cat: {name}: No such file or directory\n".encode()
+                status = 1
+        return status, out + err
+    if words == ["ls"]:
+        return 0, "".join(name + "\n" for name in sorted(os.listdir(directory))).encode()
+
     env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
     for sanitizer in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
         if sanitizer in os.environ:
@@ -69,47 +126,95 @@ def run_console(block, programs, expected_status):
     while words and SETTING.match(words[0]):
         key, _, value = words.pop(0).partition("=")
         env[key] = value
+    show_control = words[-3:] == CAT_V
+    if show_control:
+        words = words[:-3]
     if not words or words[0] not in programs:
         return f"unknown program in {command!r}"
-    proc = subprocess.run([programs[words[0]]] + words[1:], env=env, capture_output=True,
-                          stdin=subprocess.DEVNULL, timeout=120)
-    got = golden_driver.mask(proc.stdout + proc.stderr, {"keep": "places"}).decode()
-    want = golden_driver.mask(expected.encode(), {"keep": "places"}).decode()
+    proc = subprocess.run(words, executable=programs[words[0]], env=env, cwd=directory,
+                          capture_output=True, stdin=subprocess.DEVNULL, timeout=120)
+    return proc.returncode, (cat_v(proc.stdout) if show_control else proc.stdout) + proc.stderr
+
+
+def run_console(block, programs):
+    """The block's commands run: (problem or None, [(command, status, output)])."""
+    ran = []
+    with tempfile.TemporaryDirectory() as directory:
+        for command, expected in commands(block.lines):
+            outcome = run_command(command, programs, directory)
+            if isinstance(outcome, str):
+                return outcome, None
+            status, output = outcome
+            ran.append((command, status, output, expected))
+    want_first = int(block.marker[1]) if block.marker and block.marker[0] == "exit" else 0
     problems = []
-    if proc.returncode != expected_status:
-        problems.append(f"exit status {proc.returncode}, expected {expected_status}")
-    if got != want:
-        problems.append("".join(difflib.unified_diff(want.splitlines(True), got.splitlines(True),
-                                                     "guide", "actual")))
-    return "\n".join(problems)
+    for number, (command, status, output, expected) in enumerate(ran):
+        want_status = want_first if number == 0 else 0
+        if status != want_status:
+            problems.append(f"{command}: exit status {status}, expected {want_status}")
+        got = golden_driver.mask(output, MASK_HEADER).decode(errors="backslashreplace")
+        want = golden_driver.mask(expected.encode(), MASK_HEADER).decode()
+        if got != want:
+            problems.append("".join(difflib.unified_diff(
+                want.splitlines(True), got.splitlines(True), "guide", f"actual: {command}")))
+    return "\n".join(problems) or None, ran
+
+
+def regenerated(lines, block, ran):
+    """The lines of the block (and its exit marker) with what the commands printed."""
+    body = []
+    for command, _, output, _ in ran:
+        body.append("$ " + command)
+        text = output.decode(errors="backslashreplace")
+        if text:
+            body += text.removesuffix("\n").split("\n")
+    status = ran[0][1] if ran else 0
+    marker = [f"<!-- exit: {status} -->"] if status else []
+    first = block.start
+    if block.marker and block.marker[0] == "exit":
+        first = block.marker_line
+    return first, marker + [lines[block.start]] + body
 
 
 def main():
-    if "--" not in sys.argv:
+    args = [a for a in sys.argv[1:] if a != "--regenerate"]
+    regenerate = len(args) != len(sys.argv) - 1
+    if "--" not in args:
         raise SystemExit(__doc__)
-    split = sys.argv.index("--")
-    root, documents = sys.argv[1], sys.argv[2:split]
-    programs = dict(arg.split("=", 1) for arg in sys.argv[split + 1:])
+    split = args.index("--")
+    root, documents = args[0], args[1:split]
+    programs = dict(arg.split("=", 1) for arg in args[split + 1:])
     failures = checked = 0
     for document in documents:
         with open(document, encoding="utf-8") as f:
-            text = f.read()
-        for line, language, marker, body in blocks(text):
-            problem = None
-            if marker and marker[0] == "file":
-                with open(os.path.join(root, marker[1]), encoding="utf-8") as f:
-                    if f.read() != body:
-                        problem = f"block differs from {marker[1]}"
-            elif language == "console" and body.startswith("$ "):
-                status = int(marker[1]) if marker and marker[0] == "exit" else 0
-                problem = run_console(body, programs, status)
+            lines = f.read().split("\n")
+        replacements = []
+        for block in blocks(lines):
+            problem = replacement = None
+            if block.marker and block.marker[0] == "file":
+                with open(os.path.join(root, block.marker[1]), encoding="utf-8") as f:
+                    content = f.read()
+                if content != "".join(line + "\n" for line in block.lines):
+                    problem = f"block differs from {block.marker[1]}"
+                replacement = (block.start + 1, content.split("\n")[:-1], block.end)
+            elif block.language == "console" and block.lines and block.lines[0].startswith("$ "):
+                problem, ran = run_console(block, programs)
+                if ran is not None:
+                    replacement = (*regenerated(lines, block, ran), block.end)
             else:
                 continue
             checked += 1
-            if problem:
+            if regenerate and replacement:
+                replacements.append(replacement)
+            elif problem:
                 failures += 1
-                print(f"{document}:{line}: {problem}")
-    print(f"{checked} examples checked, {failures} failed")
+                print(f"{document}:{block.start + 1}: {problem}")
+        if regenerate:
+            for first, new_lines, end in reversed(replacements):
+                lines[first:end] = new_lines
+            with open(document, "w", encoding="utf-8") as f:
+                f.write("\n".join(lines))
+    print(f"{checked} examples {'regenerated' if regenerate else 'checked'}, {failures} failed")
     return 1 if failures or not checked else 0
 
 
