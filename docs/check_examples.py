@@ -14,10 +14,11 @@ Two kinds of fenced block are checked in each Markdown file given:
   name as its argv[0]. The commands of a block run one after the other in a
   fresh empty directory, in a clean environment with one worker thread, so that
   results come in list order. Durations and shuffle seeds are masked as in the
-  golden files (so the order of a shuffled run is checked, not its seed). An
-  HTML comment '<!-- exit: N -->' right before the block gives the expected
-  exit status of its first command (0 otherwise); later commands must exit
-  with 0.
+  golden files (so the order of a shuffled run is checked, not its seed).
+  HTML comments right before the block change that: '<!-- exit: N -->' gives
+  the expected exit status of its first command (0 otherwise; later commands
+  must exit with 0), and '<!-- terminal -->' makes the standard output of its
+  programs a terminal, shown as with '| cat -v'.
 - A block right after '<!-- file: PATH -->' must be the whole file at PATH
   (relative to the repository root), so that code shown is code that is built
   and tested.
@@ -30,49 +31,50 @@ files into the Markdown files instead of comparing.
 
 import difflib
 import os
+import pty
 import re
 import shlex
 import subprocess
 import sys
 import tempfile
+import termios
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "test_runner", "tests", "e2e"))
 import golden_driver  # noqa: E402  (the golden files' masks)
 
 FENCE = re.compile(r"^```(\w*)\s*$")
-MARKER = re.compile(r"^<!-- (exit|file): (.+) -->\s*$")
+MARKER = re.compile(r"^<!-- (exit|file|terminal)(?:: (.+))? -->\s*$")
 SETTING = re.compile(r"^[A-Z_][A-Z0-9_]*=")
 MASK_HEADER = {"keep": "places", "mask": "seed"}
 CAT_V = ["|", "cat", "-v"]
 
 
 class Block:
-    def __init__(self, marker_line, marker, start, end, language, lines):
-        self.marker_line = marker_line  # index of the marker line, or None
-        self.marker = marker            # (kind, value), or None
-        self.start = start              # index of the opening fence
-        self.end = end                  # index of the closing fence
+    def __init__(self, markers, start, end, language, lines):
+        self.markers = markers  # kind: (index of its line, value)
+        self.start = start      # index of the opening fence
+        self.end = end          # index of the closing fence
         self.language = language
         self.lines = lines
 
 
 def blocks(lines):
-    marker = marker_line = None
+    markers = {}
     i = 0
     while i < len(lines):
         m = MARKER.match(lines[i])
         fence = FENCE.match(lines[i])
         if m:
-            marker, marker_line = (m.group(1), m.group(2)), i
+            markers[m.group(1)] = (i, m.group(2))
         elif fence:
             start = i
             i += 1
             while i < len(lines) and lines[i] != "```":
                 i += 1
-            yield Block(marker_line, marker, start, i, fence.group(1), lines[start + 1:i])
-            marker = marker_line = None
+            yield Block(markers, start, i, fence.group(1), lines[start + 1:i])
+            markers = {}
         elif lines[i].strip():
-            marker = marker_line = None
+            markers = {}
         i += 1
 
 
@@ -102,7 +104,7 @@ def cat_v(data):
     return bytes(shown)
 
 
-def run_command(command, programs, directory):
+def run_command(command, programs, directory, terminal):
     """(exit status, output) of one command, or a problem text."""
     words = shlex.split(command)
     if words and words[0] == "cat":
@@ -126,27 +128,57 @@ def run_command(command, programs, directory):
     while words and SETTING.match(words[0]):
         key, _, value = words.pop(0).partition("=")
         env[key] = value
-    show_control = words[-3:] == CAT_V
-    if show_control:
+    show_control = terminal or words[-3:] == CAT_V
+    if words[-3:] == CAT_V:
         words = words[:-3]
     if not words or words[0] not in programs:
         return f"unknown program in {command!r}"
-    proc = subprocess.run(words, executable=programs[words[0]], env=env, cwd=directory,
-                          capture_output=True, stdin=subprocess.DEVNULL, timeout=120)
-    return proc.returncode, (cat_v(proc.stdout) if show_control else proc.stdout) + proc.stderr
+    run = run_on_terminal if terminal else run_on_pipes
+    status, out, err = run(words, programs[words[0]], env, directory)
+    return status, (cat_v(out) if show_control else out) + err
+
+
+def run_on_pipes(words, program, env, directory):
+    proc = subprocess.run(words, executable=program, env=env, cwd=directory, capture_output=True,
+                          stdin=subprocess.DEVNULL, timeout=120)
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def run_on_terminal(words, program, env, directory):
+    """Standard output a pseudo-terminal that writes line feeds as they are."""
+    leader, follower = pty.openpty()
+    attrs = termios.tcgetattr(follower)
+    attrs[1] &= ~termios.OPOST
+    termios.tcsetattr(follower, termios.TCSANOW, attrs)
+    proc = subprocess.Popen(words, executable=program, env=env, cwd=directory, stdout=follower,
+                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+    os.close(follower)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(leader, 65536)
+        except OSError:  # the program's end of the terminal is closed
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(leader)
+    err = proc.stderr.read()
+    proc.stderr.close()
+    return proc.wait(timeout=120), out, err
 
 
 def run_console(block, programs):
-    """The block's commands run: (problem or None, [(command, status, output)])."""
+    """(problem or None, [(command, status, output, expected)]) of the block's commands."""
     ran = []
     with tempfile.TemporaryDirectory() as directory:
         for command, expected in commands(block.lines):
-            outcome = run_command(command, programs, directory)
+            outcome = run_command(command, programs, directory, "terminal" in block.markers)
             if isinstance(outcome, str):
                 return outcome, None
             status, output = outcome
             ran.append((command, status, output, expected))
-    want_first = int(block.marker[1]) if block.marker and block.marker[0] == "exit" else 0
+    want_first = int(block.markers["exit"][1]) if "exit" in block.markers else 0
     problems = []
     for number, (command, status, output, expected) in enumerate(ran):
         want_status = want_first if number == 0 else 0
@@ -161,19 +193,19 @@ def run_console(block, programs):
 
 
 def regenerated(lines, block, ran):
-    """The lines of the block (and its exit marker) with what the commands printed."""
+    """(first line, new lines) of the block and its markers, with what the commands printed."""
+    first = min([index for index, _ in block.markers.values()] + [block.start])
+    kept = [lines[index] for kind, (index, _) in sorted(block.markers.items(), key=lambda m: m[1])
+            if kind != "exit"]
+    status = ran[0][1] if ran else 0
+    exit_marker = [f"<!-- exit: {status} -->"] if status else []
     body = []
     for command, _, output, _ in ran:
         body.append("$ " + command)
         text = output.decode(errors="backslashreplace")
         if text:
             body += text.removesuffix("\n").split("\n")
-    status = ran[0][1] if ran else 0
-    marker = [f"<!-- exit: {status} -->"] if status else []
-    first = block.start
-    if block.marker and block.marker[0] == "exit":
-        first = block.marker_line
-    return first, marker + [lines[block.start]] + body
+    return first, kept + exit_marker + [lines[block.start]] + body
 
 
 def main():
@@ -191,11 +223,12 @@ def main():
         replacements = []
         for block in blocks(lines):
             problem = replacement = None
-            if block.marker and block.marker[0] == "file":
-                with open(os.path.join(root, block.marker[1]), encoding="utf-8") as f:
+            if "file" in block.markers:
+                path = block.markers["file"][1]
+                with open(os.path.join(root, path), encoding="utf-8") as f:
                     content = f.read()
                 if content != "".join(line + "\n" for line in block.lines):
-                    problem = f"block differs from {block.marker[1]}"
+                    problem = f"block differs from {path}"
                 replacement = (block.start + 1, content.split("\n")[:-1], block.end)
             elif block.language == "console" and block.lines and block.lines[0].startswith("$ "):
                 problem, ran = run_console(block, programs)
