@@ -1,5 +1,5 @@
-// Every check of the runner failing once, on purpose: the guide shows what
-// each failure prints.
+// Every check of the runner failing once, and the other ways a test fails, all
+// on purpose: the guide shows what each failure prints.
 #include <map>
 #include <optional>
 #include <ostream>
@@ -87,6 +87,8 @@ TR_TEST(ordering) {
     TR_ASSERT_LT(shop::Size::large, shop::Size::small);
 }
 
+// Passes: integers compare as numbers, whatever their types, so an unsigned 0
+// is greater than -1 (the built-in > says it is not).
 TR_TEST(signed_and_unsigned) {
     const std::size_t count = 0;
     TR_ASSERT_GT(count, -1);
@@ -120,4 +122,26 @@ TR_TEST(fail_directly) {
 
 TR_TEST(exception_escapes) {
     throw std::runtime_error("disk full");
+}
+
+TR_TEST(should_fail_but_passes, test_runner::should_panic()) {}
+
+TR_TEST(should_fail_otherwise, test_runner::should_panic("timed out")) {
+    test_runner::fail("connection refused");
+}
+
+namespace {
+
+void expect_total(const std::vector<int>& parts, int total) {
+    int sum = 0;
+    for (const int part : parts)
+        sum += part;
+    TR_ASSERT_EQ(sum, total);
+}
+
+}  // namespace
+
+// With TEST_RUNNER_BACKTRACE=1 the failure shows the helper and the test.
+TR_TEST(check_in_a_helper) {
+    expect_total({1, 2}, 4);
 }
