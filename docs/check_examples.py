@@ -5,20 +5,21 @@ Two kinds of fenced block are checked in each Markdown file given:
 
 - A `console` block whose first line is '$ ' and a command. Every line that
   starts with '$ ' is a command, and the lines up to the next one are what it
-  prints, standard output then standard error. A command is a program with its
-  arguments, after settings for its environment ('TEST_RUNNER_THREADS=2 prog
-  -q'), optionally followed by '| cat -v' (control bytes of its standard output
-  shown as ^[ and so on); or 'cat FILE...' or 'ls', which show the files that
-  the block's programs wrote. Nothing else of a shell is understood. The
-  program is looked up by name among the PROGRAM=PATH arguments and sees that
-  name as its argv[0]. The commands of a block run one after the other in a
-  fresh empty directory, in a clean environment with one worker thread, so that
-  results come in list order. Durations and shuffle seeds are masked as in the
-  golden files (so the order of a shuffled run is checked, not its seed).
-  HTML comments right before the block change that: '<!-- exit: N -->' gives
-  the expected exit status of its first command (0 otherwise; later commands
-  must exit with 0), and '<!-- terminal -->' makes the standard output of its
-  programs a terminal, shown as with '| cat -v'.
+  prints: standard output and standard error go to one pipe, so that they mix
+  as on a terminal. A command is a program with its arguments after settings
+  for its environment ('TEST_RUNNER_THREADS=2 prog -q'), optionally followed
+  by '| cat -v' (control bytes shown as ^[ and so on); or 'cat FILE...' or
+  'ls', which show the files that the block's programs wrote. Nothing else of
+  a shell is understood. The program is looked up by name among the
+  PROGRAM=PATH arguments and sees that name as its argv[0]. The commands of a
+  block run one after the other in a fresh empty directory, in a clean
+  environment with one worker thread, so that results come in list order.
+  Durations and shuffle seeds are masked as in the golden files (so the order
+  of a shuffled run is checked, not its seed). HTML comments right before the
+  block change that: '<!-- exit: N -->' gives the expected exit status of its
+  first command (0 otherwise; later commands must exit with 0), and
+  '<!-- terminal -->' makes the output of its programs a terminal, shown as
+  with '| cat -v'.
 - A block right after '<!-- file: PATH -->' must be the whole file at PATH
   (relative to the repository root), so that code shown is code that is built
   and tested.
@@ -134,24 +135,25 @@ def run_command(command, programs, directory, terminal):
     if not words or words[0] not in programs:
         return f"unknown program in {command!r}"
     run = run_on_terminal if terminal else run_on_pipes
-    status, out, err = run(words, programs[words[0]], env, directory)
-    return status, (cat_v(out) if show_control else out) + err
+    status, out = run(words, programs[words[0]], env, directory)
+    return status, cat_v(out) if show_control else out
 
 
 def run_on_pipes(words, program, env, directory):
-    proc = subprocess.run(words, executable=program, env=env, cwd=directory, capture_output=True,
+    proc = subprocess.run(words, executable=program, env=env, cwd=directory,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           stdin=subprocess.DEVNULL, timeout=120)
-    return proc.returncode, proc.stdout, proc.stderr
+    return proc.returncode, proc.stdout
 
 
 def run_on_terminal(words, program, env, directory):
-    """Standard output a pseudo-terminal that writes line feeds as they are."""
+    """Both outputs a pseudo-terminal that writes line feeds as they are."""
     leader, follower = pty.openpty()
     attrs = termios.tcgetattr(follower)
     attrs[1] &= ~termios.OPOST
     termios.tcsetattr(follower, termios.TCSANOW, attrs)
     proc = subprocess.Popen(words, executable=program, env=env, cwd=directory, stdout=follower,
-                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL)
+                            stderr=follower, stdin=subprocess.DEVNULL)
     os.close(follower)
     out = b""
     while True:
@@ -163,9 +165,7 @@ def run_on_terminal(words, program, env, directory):
             break
         out += chunk
     os.close(leader)
-    err = proc.stderr.read()
-    proc.stderr.close()
-    return proc.wait(timeout=120), out, err
+    return proc.wait(timeout=120), out
 
 
 def run_console(block, programs):
@@ -215,7 +215,8 @@ def main():
         raise SystemExit(__doc__)
     split = args.index("--")
     root, documents = args[0], args[1:split]
-    programs = dict(arg.split("=", 1) for arg in args[split + 1:])
+    programs = {name: os.path.abspath(path)
+                for name, _, path in (arg.partition("=") for arg in args[split + 1:])}
     failures = checked = 0
     for document in documents:
         with open(document, encoding="utf-8") as f:
