@@ -32,13 +32,11 @@ files into the Markdown files instead of comparing.
 
 import difflib
 import os
-import pty
 import re
 import shlex
 import subprocess
 import sys
 import tempfile
-import termios
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "test_runner", "tests", "e2e"))
 import golden_driver  # noqa: E402  (the golden files' masks)
@@ -121,10 +119,7 @@ def run_command(command, programs, directory, terminal):
     if words == ["ls"]:
         return 0, "".join(name + "\n" for name in sorted(os.listdir(directory))).encode()
 
-    env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
-    for sanitizer in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
-        if sanitizer in os.environ:
-            env[sanitizer] = os.environ[sanitizer]
+    env = golden_driver.clean_environment()
     env["TEST_RUNNER_THREADS"] = "1"
     while words and SETTING.match(words[0]):
         key, _, value = words.pop(0).partition("=")
@@ -147,25 +142,10 @@ def run_on_pipes(words, program, env, directory):
 
 
 def run_on_terminal(words, program, env, directory):
-    """Both outputs a pseudo-terminal that writes line feeds as they are."""
-    leader, follower = pty.openpty()
-    attrs = termios.tcgetattr(follower)
-    attrs[1] &= ~termios.OPOST
-    termios.tcsetattr(follower, termios.TCSANOW, attrs)
-    proc = subprocess.Popen(words, executable=program, env=env, cwd=directory, stdout=follower,
-                            stderr=follower, stdin=subprocess.DEVNULL)
-    os.close(follower)
-    out = b""
-    while True:
-        try:
-            chunk = os.read(leader, 65536)
-        except OSError:  # the program's end of the terminal is closed
-            break
-        if not chunk:
-            break
-        out += chunk
-    os.close(leader)
-    return proc.wait(timeout=120), out
+    """Both outputs on one pseudo-terminal."""
+    status, out, _ = golden_driver.run_on_pseudo_terminal(words, env, executable=program,
+                                                           cwd=directory)
+    return status, out
 
 
 def run_console(block, programs):

@@ -11,40 +11,24 @@ compared, durations masked.
 """
 
 import os
-import pty
 import re
 import subprocess
 import sys
-import termios
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "test_runner", "tests",
+                                "e2e"))
+import golden_driver  # noqa: E402  (its environment and pseudo-terminal runner)
 
 DURATION = re.compile(rb"finished in \d+\.\d\ds")
 
 
 def run_on_terminal(program, args, **settings):
-    env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
+    env = golden_driver.clean_environment()
     env.update(TERM="xterm-256color", **settings)
-    leader, follower = pty.openpty()
-    # Line feeds as written, not turned into carriage return and line feed.
-    attrs = termios.tcgetattr(follower)
-    attrs[1] &= ~termios.OPOST
-    termios.tcsetattr(follower, termios.TCSANOW, attrs)
-    proc = subprocess.Popen([program, "--test-threads", "1"] + args, stdout=follower,
-                            stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, env=env)
-    os.close(follower)
-    out = b""
-    while True:
-        try:
-            chunk = os.read(leader, 65536)
-        except OSError:  # the terminal's other end closed with the program
-            break
-        if not chunk:
-            break
-        out += chunk
-    os.close(leader)
-    err = proc.stderr.read()
-    proc.wait(timeout=120)
-    if proc.returncode != 0:
-        sys.exit(f"{args} {settings}: exit status {proc.returncode}\n{err.decode()}")
+    status, out, err = golden_driver.run_on_pseudo_terminal(
+        [program, "--test-threads", "1"] + args, env, stderr=subprocess.PIPE)
+    if status != 0:
+        sys.exit(f"{args} {settings}: exit status {status}\n{err.decode()}")
     return DURATION.sub(b"finished in <time>", out)
 
 

@@ -1,14 +1,14 @@
-// A program built on the runner whose tests fail in the ways that backtraces
-// are about: a check in a helper of the test, fail() called by the test, an
-// exception (no backtrace), and a failure that ends the process.
+// A program built on the runner whose tests fail in the ways that backtraces are about: a check
+// in a helper of the test, fail() called by the test, an exception (no backtrace), and a failure
+// that ends the process.
 //
-// The functions keep their own frames in every build (no inlining, cloning or
-// jumps in place of calls), so that the frames a backtrace shows do not depend
-// on the optimiser. The goldens name their lines: moving them moves the goldens.
+// The functions keep their own frames in every build (no inlining, cloning or jumps in place of
+// calls), so that backtraces do not depend on the optimiser. The goldens name their lines.
 #include <iostream>
 #include <stdexcept>
 #include <vector>
 
+#include "listed_test.hpp"
 #include "test_runner/test_runner.hpp"
 
 #if defined(__clang__)
@@ -62,22 +62,11 @@ KEEP_FRAME void fail_in_noexcept() {
 
 namespace {
 
-test_runner::TestDescriptor test(std::string_view name, void (*fn)()) {
-    return {.name = name,
-            .source_path = __FILE__,
-            .start_line = 1,
-            .start_col = 1,
-            .end_line = 1,
-            .end_col = 1 + name.size(),
-            .test_type = test_runner::TestType::unit,
-            .test_fn = fn};
-}
-
 const test_runner::TestDescriptor TESTS[] = {
-    test("checks::calls_fail", checks::calls_fail),
-    test("checks::in_a_helper", checks::in_a_helper),
-    test("escapes::runtime_error", escapes::runtime_error),
-    test("fatal::fail_in_noexcept", fatal::fail_in_noexcept),
+    listed_test("checks::calls_fail", checks::calls_fail),
+    listed_test("checks::in_a_helper", checks::in_a_helper),
+    listed_test("escapes::runtime_error", escapes::runtime_error),
+    listed_test("fatal::fail_in_noexcept", fatal::fail_in_noexcept),
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "listed_test.hpp"
 #include "run/test_thread.hpp"
 #include "test_runner/test_runner.hpp"
 #include "test_runner/thread_exit.hpp"
@@ -100,41 +101,30 @@ int refuse_threads(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
     return std::string(value) == "EAGAIN" ? EAGAIN : EPERM;
 }
 
-TestDescriptor test(std::string_view name, void (*fn)(), TestType type = TestType::unit) {
-    return {.name = name,
-            .source_path = __FILE__,
-            .start_line = 1,
-            .start_col = 1,
-            .end_line = 1,
-            .end_col = 1 + name.size(),
-            .test_type = type,
-            .test_fn = fn};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<TestDescriptor> tests = {
-        test("fixture::passes", passes),
-        test("fixture::fails_assertion", fails_assertion),
-        test("fixture::prints_and_passes", prints_and_passes),
-        test("fixture::prints_and_fails", prints_and_fails),
-        test("fixture::throws_runtime_error", throws_runtime_error),
-        test("fixture::throws_non_std", throws_non_std),
-        test("fixture::fails_on_thread_exit", fails_on_thread_exit),
-        test("fixture::integration_passes", passes, TestType::integration),
-        test("fixture::doc - passes", passes, TestType::documentation),
-        test("fixture::unknown_passes", passes, TestType::unknown),
-        test("ignored::plain", passes),
-        test("ignored::with_message", passes),
-        test("panics::as_expected", fails_assertion),
-        test("panics::with_message", prints_and_fails),
-        test("panics::but_returns", returns_normally),
-        test("escapes::tricky_output", tricky_output),
-        test("slow::sleeps", sleeps),
-        test("big::writes_output", writes_output),
-        test("fatal::aborts", aborts),
-        test("fatal::terminates", terminates),
+        listed_test("fixture::passes", passes),
+        listed_test("fixture::fails_assertion", fails_assertion),
+        listed_test("fixture::prints_and_passes", prints_and_passes),
+        listed_test("fixture::prints_and_fails", prints_and_fails),
+        listed_test("fixture::throws_runtime_error", throws_runtime_error),
+        listed_test("fixture::throws_non_std", throws_non_std),
+        listed_test("fixture::fails_on_thread_exit", fails_on_thread_exit),
+        listed_test("fixture::integration_passes", passes, TestType::integration),
+        listed_test("fixture::doc - passes", passes, TestType::documentation),
+        listed_test("fixture::unknown_passes", passes, TestType::unknown),
+        listed_test("ignored::plain", passes),
+        listed_test("ignored::with_message", passes),
+        listed_test("panics::as_expected", fails_assertion),
+        listed_test("panics::with_message", prints_and_fails),
+        listed_test("panics::but_returns", returns_normally),
+        listed_test("escapes::tricky_output", tricky_output),
+        listed_test("slow::sleeps", sleeps),
+        listed_test("big::writes_output", writes_output),
+        listed_test("fatal::aborts", aborts),
+        listed_test("fatal::terminates", terminates),
     };
     for (TestDescriptor& t : tests) {
         if (t.name == "ignored::plain")
@@ -160,7 +150,7 @@ int main(int argc, char** argv) {
         generated_names.emplace_back(name);
     }
     for (const std::string& name : generated_names)
-        tests.push_back(test(name, passes));
+        tests.push_back(listed_test(name, passes));
     if (std::getenv("FIXTURE_REFUSE_THREADS") != nullptr) {
         test_runner::set_thread_create_for_testing(refuse_threads);
     }

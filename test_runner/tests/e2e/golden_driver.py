@@ -39,12 +39,14 @@ shown.
 """
 
 import os
+import pty
 import re
 import shlex
 import subprocess
 import sys
 import difflib
 import tempfile
+import termios
 
 MASKS = [
     (re.compile(rb"finished in \d+\.\d\ds"), b"finished in <time>"),
@@ -139,11 +141,18 @@ def with_paths(text, paths):
     return text
 
 
-def run(program, header, paths):
+def clean_environment():
+    """PATH, HOME and LANG of the caller, and its sanitizers' options: nothing
+    else of the caller's environment reaches the program."""
     env = {k: os.environ[k] for k in ("PATH", "HOME", "LANG") if k in os.environ}
     for sanitizer in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS", "LSAN_OPTIONS"):
         if sanitizer in os.environ:
             env[sanitizer] = os.environ[sanitizer]
+    return env
+
+
+def run(program, header, paths):
+    env = clean_environment()
     for item in shlex.split(header.get("env", "")):
         key, _, value = item.partition("=")
         env[key] = with_paths(value, paths)
@@ -185,6 +194,33 @@ def run(program, header, paths):
             os.close(write_end)
     return proc.returncode, proc.stdout or b"", proc.stderr
 
+
+
+def run_on_pseudo_terminal(argv, env, executable=None, cwd=None, stderr=None):
+    """Runs argv with standard output on a pseudo-terminal that writes line feeds
+    as they are (no carriage returns added); standard error goes there too unless
+    stderr names another target (subprocess.PIPE, say). Returns the exit status,
+    what the terminal received, and the piped standard error (or None)."""
+    leader, follower = pty.openpty()
+    attrs = termios.tcgetattr(follower)
+    attrs[1] &= ~termios.OPOST
+    termios.tcsetattr(follower, termios.TCSANOW, attrs)
+    proc = subprocess.Popen(argv, executable=executable, env=env, cwd=cwd, stdout=follower,
+                            stderr=follower if stderr is None else stderr,
+                            stdin=subprocess.DEVNULL)
+    os.close(follower)
+    out = b""
+    while True:
+        try:
+            chunk = os.read(leader, 65536)
+        except OSError:  # the program's end of the terminal is closed
+            break
+        if not chunk:
+            break
+        out += chunk
+    os.close(leader)
+    err = proc.stderr.read() if proc.stderr else None
+    return proc.wait(timeout=120), out, err
 
 def main():
     if len(sys.argv) < 3:
