@@ -29,9 +29,9 @@ class Runner {
 public:
     // No more slots than tests: a worker count far above the number of tests
     // (--test-threads 1000000) must not cost memory.
-    Runner(const RunSettings& settings, RunReporter& reporter, std::size_t test_count)
+    Runner(const RunSettings& settings, RunEvents& events, std::size_t test_count)
         : settings_(settings),
-          reporter_(reporter),
+          events_(events),
           queue_(std::make_shared<CompletionQueue>()),
           running_(
               std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.workers, 1))) {}
@@ -48,7 +48,7 @@ private:
     IoStatus run_serial(std::span<const TestDescriptor* const> tests) {
         for (const TestDescriptor* listed : tests) {
             const TestDescriptor& test = take_slot(0, *listed);
-            TEST_RUNNER_TRY(reporter_.test_start(test));
+            TEST_RUNNER_TRY(events_.test_start(test));
             start(0, test);
             Completion done = queue_->pop();
             bool failed = false;
@@ -66,7 +66,7 @@ private:
             while (next < tests.size() && running < settings_.workers) {
                 const std::size_t slot = free_slot();
                 const TestDescriptor& test = take_slot(slot, *tests[next++]);
-                TEST_RUNNER_TRY(reporter_.test_start(test));
+                TEST_RUNNER_TRY(events_.test_start(test));
                 running_[slot].deadline = Clock::now() + settings_.timeout_notice;
                 start(slot, test);
                 ++running;
@@ -113,7 +113,7 @@ private:
         for (Running& r : running_) {
             if (r.active && r.deadline && *r.deadline <= now) {
                 r.deadline.reset();
-                TEST_RUNNER_TRY(reporter_.test_timeout(r.desc));
+                TEST_RUNNER_TRY(events_.test_timeout(r.desc));
             }
         }
         return {};
@@ -160,7 +160,7 @@ private:
         r.active = false;
         r.deadline.reset();
         *failed = done.test.result.counts_as_failed();
-        return reporter_.test_result(std::move(done.test));
+        return events_.test_result(std::move(done.test));
     }
 
     // Tests still running when the run ends early (--fail-fast, a failed write)
@@ -176,7 +176,7 @@ private:
     }
 
     const RunSettings& settings_;
-    RunReporter& reporter_;
+    RunEvents& events_;
     std::shared_ptr<CompletionQueue> queue_;
     std::vector<Running> running_;
     bool left_running_ = false;
@@ -185,8 +185,8 @@ private:
 }  // namespace
 
 IoStatus run_tests(std::span<const TestDescriptor* const> tests, const RunSettings& settings,
-                   RunReporter& reporter, bool* left_running) {
-    Runner runner(settings, reporter, tests.size());
+                   RunEvents& events, bool* left_running) {
+    Runner runner(settings, events, tests.size());
     IoStatus status = runner.run(tests);
     *left_running = runner.left_running();
     return status;

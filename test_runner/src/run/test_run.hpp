@@ -1,12 +1,12 @@
 // Running the selected tests, serially or on parallel workers, and sending the
-// run events of each to the reporter.
+// run events of each to whoever reports them.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <span>
 
-#include "report/run_reporter.hpp"
+#include "report/run_events.hpp"
 #include "run/test_body.hpp"
 #include "run/test_thread.hpp"
 
@@ -30,6 +30,6 @@ struct RunSettings {
 // detached and *left_running is set: the process must then end without
 // destroying its static objects, which those tests may still use.
 IoStatus run_tests(std::span<const TestDescriptor* const> tests, const RunSettings& settings,
-                   RunReporter& reporter, bool* left_running);
+                   RunEvents& events, bool* left_running);
 
 }  // namespace test_runner

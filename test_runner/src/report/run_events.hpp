@@ -1,0 +1,30 @@
+// Where the run loop sends what happens to the tests it starts: the one
+// vocabulary of a run between the loop and whoever reports it (the reporter of
+// the console and the files, or the stream of a supervised worker).
+#pragma once
+
+#include "core/io.hpp"
+#include "core/test_result.hpp"
+#include "test_runner/test_descriptor.hpp"
+
+namespace test_runner {
+
+// Called on the runner's main thread, in the order of the run: test_start, then
+// test_timeout (at most once per test) and test_result for each test started.
+// A failed call ends the run with its error.
+class RunEvents {
+public:
+    RunEvents() = default;
+    RunEvents(const RunEvents&) = delete;
+    RunEvents& operator=(const RunEvents&) = delete;
+    virtual ~RunEvents() = default;
+
+    // A test is about to start.
+    virtual IoStatus test_start(const TestDescriptor& desc) = 0;
+    // A test has run past the notice time and goes on.
+    virtual IoStatus test_timeout(const TestDescriptor& desc) = 0;
+    // A test has finished; its record is handed over.
+    virtual IoStatus test_result(CompletedTest test) = 0;
+};
+
+}  // namespace test_runner
