@@ -10,6 +10,7 @@
 
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
+#include "run/test_skip.hpp"
 #include "test_runner/test_runner.hpp"
 #include "test_runner/thread_exit.hpp"
 
@@ -33,6 +34,8 @@ std::vector<ExitAction>& exit_actions() {
 struct Raised {
     bool failed = false;
     std::string message;
+    // Set when the test called test_runner::skip.
+    std::optional<TestSkipped> skipped{};
 };
 
 // Calls fn and turns whatever it raises into a reported failure. An exception
@@ -45,6 +48,8 @@ Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
     } catch (const TestFailure& failure) {
         report_failure(place_of(failure.where()), failure.message(), failure.stack());
         return {true, failure.message()};
+    } catch (const TestSkipped& skipped) {
+        return {false, {}, skipped};
     } catch (const std::exception& error) {
         report_failure(fallback, error.what());
         return {true, error.what()};
@@ -98,9 +103,12 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         running_test = &desc;
         const auto start = std::chrono::steady_clock::now();
         raised = call_catching(place_of(desc), [&] {
-            if (desc.test_fn == nullptr)
+            if (desc.row_fn != nullptr)
+                desc.row_fn(desc.row);
+            else if (desc.test_fn == nullptr)
                 fail("the test has no test function");
-            desc.test_fn();
+            else
+                desc.test_fn();
         });
         if (settings.time_options)
             done.exec_time = std::chrono::steady_clock::now() - start;
@@ -110,6 +118,10 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         // C stdio is never captured; what the test printed through it goes out
         // now, near the test's own report line, rather than at exit.
         (void)std::fflush(stdout);
+    }
+    if (raised.skipped) {
+        record_skip(done, *raised.skipped);
+        return done;
     }
     done.result = result_of(desc, raised);
     if (done.result.status == TestStatus::ok && settings.time_options &&
