@@ -103,8 +103,10 @@ function(test_runner_write_tests_file)
     _test_runner_bracket(directory "${TEST_RUNNER_WORKING_DIRECTORY}")
 
     # A test skipped at run time reports itself as ignored: the summary of a run
-    # of one test that was neither passed nor failed, in each report format.
-    _test_runner_bracket(skipped [=[test result: ok\. 0 passed; 0 failed; 1 ignored;;"event": "ok", "passed": 0, "failed": 0, "ignored": 1,;failures="0" tests="1" skipped="1"]=])
+    # of one test that was neither passed nor failed, in each report format
+    # ("." for the semicolons of the pretty and terse summary, which would split
+    # the list of expressions).
+    _test_runner_bracket(skipped [=[test result: ok\. 0 passed. 0 failed. 1 ignored. ;"event": "ok", "passed": 0, "failed": 0, "ignored": 1,;failures="0" tests="1" skipped="1"]=])
 
     # The caller's properties; LABELS joins the type label instead of replacing it.
     set(properties "")
@@ -137,7 +139,20 @@ function(test_runner_write_tests_file)
         get_filename_component(program_name "${TEST_RUNNER_EXECUTABLE}" NAME)
     endif()
     _test_runner_bracket(owner "${program_name}")
-    file(WRITE "${partial}" "set(_test_runner_renamed \"\")\n")
+    string(CONCAT header
+           "set(_test_runner_renamed \"\")\n"
+           "function(_test_runner_take name renamed)\n"
+           "  get_property(owner GLOBAL PROPERTY \"test_runner:\${name}\")\n"
+           "  if(owner)\n"
+           "    set(_test_runner_renamed \"\${_test_runner_renamed}\\n  \${name} (\${owner}) -> "
+           "\${renamed}\" PARENT_SCOPE)\n"
+           "    set(name \"\${renamed}\")\n"
+           "  else()\n"
+           "    set_property(GLOBAL PROPERTY \"test_runner:\${name}\" ${owner})\n"
+           "  endif()\n"
+           "  set(_test_runner_name \"\${name}\" PARENT_SCOPE)\n"
+           "endfunction()\n")
+    file(WRITE "${partial}" "${header}")
     set(content "")
     set(pending 0)
     set(line_number 0)
@@ -166,19 +181,10 @@ function(test_runner_write_tests_file)
         set(full_name "${TEST_RUNNER_TEST_PREFIX}${test_name}${TEST_RUNNER_TEST_SUFFIX}")
         _test_runner_bracket(ctest_name "${full_name}")
         _test_runner_bracket(renamed "${program_name}.${full_name}")
-        _test_runner_bracket(property "test_runner:${full_name}")
         _test_runner_bracket(quoted_name "${test_name}")
         _test_runner_bracket(labels "${type}${extra_labels}")
         string(APPEND content
-               "get_property(_test_runner_owner GLOBAL PROPERTY ${property})\n"
-               "if(_test_runner_owner)\n"
-               "  set(_test_runner_name ${renamed})\n"
-               "  string(APPEND _test_runner_renamed \"\\n  \" ${ctest_name} \" (\" "
-               "\"\${_test_runner_owner}\" \") -> \" ${renamed})\n"
-               "else()\n"
-               "  set(_test_runner_name ${ctest_name})\n"
-               "  set_property(GLOBAL PROPERTY ${property} ${owner})\n"
-               "endif()\n"
+               "_test_runner_take(${ctest_name} ${renamed})\n"
                "add_test(\"\${_test_runner_name}\" ${program} -- ${quoted_name})\n"
                "set_tests_properties(\"\${_test_runner_name}\" PROPERTIES "
                "WORKING_DIRECTORY ${directory} LABELS ${labels} "

@@ -6,7 +6,7 @@ file.
 
 Runs the tests of BUILD_DIR whose labels match the regular expression LABEL,
 with ctest --output-junit, and writes CTest's exit status and, for each test in
-name order, its status in that JUnit file (passed: "run", skipped: "skipped",
+name order, its status in that JUnit file (passed: "run", skipped: "notrun",
 disabled: "disabled", failed: "fail").
 """
 

@@ -65,13 +65,13 @@ def write_project(source, first_arguments):
 
 
 def ctest_tests(ctest, build):
-    """({name: labels}, whether CTest warned of the clash)."""
+    """(sorted [(name, labels)], whether CTest warned of the clash)."""
     proc = run([ctest, "--test-dir", build, "-N", "--show-only=json-v1"])
-    tests = {}
+    tests = []
     for test in json.loads(proc.stdout)["tests"]:
         labels = [p["value"] for p in test["properties"] if p["name"] == "LABELS"]
-        tests[test["name"]] = labels[0] if labels else []
-    return tests, WARNING in " ".join(proc.stderr.split())
+        tests.append((test["name"], labels[0] if labels else []))
+    return sorted(tests), WARNING in " ".join(proc.stderr.split())
 
 
 def main():
@@ -92,7 +92,7 @@ def main():
         # Only a build, as a user runs it after an edit: the build configures anew.
         run([cmake, "--build", build])
         got_tests, got_warning = ctest_tests(ctest, build)
-        if got_tests != want_tests:
+        if got_tests != sorted(want_tests.items()):
             failures += 1
             print(f"{title}: CTest holds\n  {got_tests}\nexpected\n  {want_tests}")
         if got_warning != want_warning:
