@@ -28,10 +28,10 @@ constexpr std::string_view tr_suite_name(SuiteTagDefault /*tag*/) {
 }  // namespace test_runner::detail
 
 // Internal linkage: every file names its own suites.
-#define TR_SUITE(name)                                                                            \
-    [[maybe_unused]] static constexpr std::string_view tr_suite_name(                             \
-        ::test_runner::detail::SuiteTag /*tag*/) {                                                \
-        return #name;                                                                             \
+#define TR_SUITE(name)                                                \
+    [[maybe_unused]] static constexpr std::string_view tr_suite_name( \
+        ::test_runner::detail::SuiteTag /*tag*/) {                    \
+        return #name;                                                 \
     }
 
 // The suite in scope where the macro is expanded; empty outside any suite.

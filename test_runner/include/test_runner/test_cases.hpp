@@ -87,16 +87,16 @@ struct Table {
 // Declares the body `name(parameter)`, a function that reads the table once
 // and keeps it (a temporary that the expression makes lives on with the
 // static reference), and registers the table; the body follows the macro.
-#define TR_TEST_CASES(name, cases, parameter, ...)                                                \
-    static void name(parameter);                                                                  \
-    static const auto& tr_table_##name() {                                                        \
-        static const auto& rows = (cases);                                                        \
-        return rows;                                                                              \
-    }                                                                                             \
+#define TR_TEST_CASES(name, cases, parameter, ...)                                                 \
+    static void name(parameter);                                                                   \
+    static const auto& tr_table_##name() {                                                         \
+        static const auto& rows = (cases);                                                         \
+        return rows;                                                                               \
+    }                                                                                              \
     [[maybe_unused]] static const ::test_runner::detail::TableRegistration tr_registration_##name{ \
-        ::test_runner::detail::describe_named(                                                    \
-            #name, nullptr, std::source_location::current(),                                      \
-            ::test_runner::detail::CASES_MACRO_PREFIX __VA_OPT__(, ) __VA_ARGS__),                \
-        TR_DETAIL_SUITE_IN_SCOPE(), #cases,                                                       \
-        ::test_runner::detail::Table<&tr_table_##name, &name>::rows()};                          \
+        ::test_runner::detail::describe_named(                                                     \
+            #name, nullptr, std::source_location::current(),                                       \
+            ::test_runner::detail::CASES_MACRO_PREFIX __VA_OPT__(, ) __VA_ARGS__),                 \
+        TR_DETAIL_SUITE_IN_SCOPE(), #cases,                                                        \
+        ::test_runner::detail::Table<&tr_table_##name, &name>::rows()};                            \
     static void name(parameter)

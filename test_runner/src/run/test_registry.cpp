@@ -85,8 +85,8 @@ void expand(Registry& r, const Table& table) {
         }
         problem = "the table `" + std::string(table.expression) + "` has no rows";
     } catch (const std::exception& error) {
-        problem = "reading the table `" + std::string(table.expression) + "` failed: " +
-                  error.what();
+        problem =
+            "reading the table `" + std::string(table.expression) + "` failed: " + error.what();
     } catch (...) {
         problem = "reading the table `" + std::string(table.expression) +
                   "` threw an exception that is not a std::exception";

@@ -137,10 +137,14 @@ struct Doubling {
     int doubled;
 };
 
-constexpr std::array<Doubling, 12> DOUBLINGS = {{
-    {0, 0}, {1, 2}, {2, 4}, {3, 6}, {4, 8}, {5, 10},
-    {6, 12}, {7, 14}, {8, 16}, {9, 18}, {10, 20}, {11, 22},
-}};
+constexpr std::array<Doubling, 12> doublings() {
+    std::array<Doubling, 12> rows{};
+    for (int i = 0; i < 12; ++i)
+        rows[static_cast<std::size_t>(i)] = {i, 2 * i};
+    return rows;
+}
+
+constexpr std::array<Doubling, 12> DOUBLINGS = doublings();
 
 struct LiteralName {
     const char* name;
@@ -170,8 +174,8 @@ TR_TEST_CASES(empty_table, counting(0), [[maybe_unused]] int value) {}
 TR_TEST_CASES(unreadable_table, unreadable(), [[maybe_unused]] int value) {}
 
 TR_TEST_CASES(rows_with_options, counting(2), [[maybe_unused]] int value,
-              test_runner::should_panic("boom"), test_runner::kind(test_runner::TestType::unknown)) {
-}
+              test_runner::should_panic("boom"),
+              test_runner::kind(test_runner::TestType::unknown)) {}
 
 namespace {
 
@@ -348,8 +352,8 @@ std::string last_line(const std::string& output) {
 }
 
 TEST_F(RunAuthored, EachRowRunsTheBodyWithItsOwnRow) {
-    for (const std::string_view name : {"doubles::00", "doubles::07", "doubles::11",
-                                        "named_rows::second", "named_rows::first"}) {
+    for (const std::string_view name :
+         {"doubles::00", "doubles::07", "doubles::11", "named_rows::second", "named_rows::first"}) {
         EXPECT_EQ(run(name).result, test_runner::TestResult::ok()) << name;
     }
     EXPECT_EQ(events(), (std::vector<std::string>{"doubles 0", "doubles 7", "doubles 11",
