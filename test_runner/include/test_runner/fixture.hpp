@@ -11,8 +11,10 @@
 // after it, whether the body returned, failed or threw, the fixture is
 // destroyed. The body is a member function of a class derived from the
 // fixture, so it sees the fixture's public and protected members directly. A
-// failure or exception in the constructor fails the test, and the body does
-// not run. TR_TEST_F takes the options of TR_TEST after the name.
+// failed check (fatal or not) or an exception in the constructor fails the
+// test, and the body does not run; non-fatal checks that fail in the
+// destructor count for the test. TR_TEST_F takes the options of TR_TEST after
+// the name.
 #pragma once
 
 #include <memory>
@@ -25,11 +27,18 @@ namespace test_runner::detail {
 inline constexpr std::size_t FIXTURE_MACRO_PREFIX = 10;
 inline constexpr std::size_t FIXTURE_NAME_SEPARATOR = 2;
 
+// How many non-fatal checks the test on the calling thread has failed so far.
+std::size_t failed_checks_so_far();
+
 // On the heap: a fixture may be larger than a test thread's stack would like.
+// A constructor that failed a non-fatal check leaves the body out; the test
+// then fails by its failed checks.
 template <class Test>
 void run_fixture_test() {
+    const std::size_t before = failed_checks_so_far();
     const auto test = std::make_unique<Test>();
-    test->tr_test_body();
+    if (failed_checks_so_far() == before)
+        test->tr_test_body();
 }
 
 }  // namespace test_runner::detail

@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/check_binding.hpp"
+#include "core/failed_checks.hpp"
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
 #include "run/test_skip.hpp"
@@ -60,6 +64,23 @@ Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
     }
 }
 
+// Once the test function has returned: the texts of checks charged to the test
+// from threads of no test go into its output, and a test that failed checks
+// but raised nothing fails now, at its first failed check.
+Raised after_failed_checks(Raised raised, const FailedChecks::Summary& checks) {
+    if (!checks.charged_texts.empty()) {
+        std::cerr.write(checks.charged_texts.data(),
+                        static_cast<std::streamsize>(checks.charged_texts.size()));
+        std::cerr.flush();
+    }
+    if (raised.failed || checks.count == 0)
+        return raised;
+    std::string message = checks.count == 1 ? std::string("1 check failed")
+                                            : std::to_string(checks.count) + " checks failed";
+    report_failure(place_of(checks.first_place), message, checks.first_stack.get());
+    return {true, std::move(message)};
+}
+
 TestResult result_of(const TestDescriptor& desc, const Raised& raised) {
     switch (desc.should_panic.mode) {
         case ShouldPanic::Mode::no:
@@ -101,15 +122,21 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         if (settings.capture)
             capture.emplace(done.output);
         running_test = &desc;
+        mark_runner_thread();
+        const auto checks = std::make_shared<FailedChecks>(desc.name);
         const auto start = std::chrono::steady_clock::now();
-        raised = call_catching(place_of(desc), [&] {
-            if (desc.row_fn != nullptr)
-                desc.row_fn(desc.row);
-            else if (desc.test_fn == nullptr)
-                fail("the test has no test function");
-            else
-                desc.test_fn();
-        });
+        {
+            const CheckBinding bound(checks);
+            raised = call_catching(place_of(desc), [&] {
+                if (desc.row_fn != nullptr)
+                    desc.row_fn(desc.row);
+                else if (desc.test_fn == nullptr)
+                    fail("the test has no test function");
+                else
+                    desc.test_fn();
+            });
+        }
+        raised = after_failed_checks(std::move(raised), checks->close());
         if (settings.time_options)
             done.exec_time = std::chrono::steady_clock::now() - start;
         running_test = nullptr;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "authoring_rows.hpp"
+#include "core/check_record.hpp"
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
 #include "run/test_body.hpp"
@@ -95,6 +96,20 @@ struct FailingSetUp {
     FailingSetUp() { TR_ASSERT_EQ(events().size(), 99U, "set-up check"); }
 };
 
+// Non-fatal checks that fail in the constructor or in the destructor.
+struct CheckFailsInSetUp {
+    CheckFailsInSetUp() {
+        test_runner::record_failed_check(std::source_location::current(), "set-up check", "");
+    }
+};
+
+struct CheckFailsInTearDown {
+    ~CheckFailsInTearDown() {
+        events().emplace_back("destroy");
+        test_runner::record_failed_check(std::source_location::current(), "tear-down check", "");
+    }
+};
+
 }  // namespace
 
 constexpr std::size_t FIXTURE_LINE = __LINE__ + 1;
@@ -125,6 +140,14 @@ TR_TEST_F(ThrowingSetUp, set_up_throws) {
 }
 
 TR_TEST_F(FailingSetUp, set_up_fails) {
+    events().emplace_back("body");
+}
+
+TR_TEST_F(CheckFailsInSetUp, set_up_fails_a_check) {
+    events().emplace_back("body");
+}
+
+TR_TEST_F(CheckFailsInTearDown, tear_down_fails_a_check) {
     events().emplace_back("body");
 }
 
@@ -255,7 +278,9 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
         "rows_with_options::0",
         "rows_with_options::1",
         "set_up_fails",
+        "set_up_fails_a_check",
         "set_up_throws",
+        "tear_down_fails_a_check",
         "ten_rows::0",
         "ten_rows::1",
         "ten_rows::2",
@@ -394,6 +419,8 @@ TEST_F(RunAuthored, FixturesSurroundTheBody) {
         {"fixture_skips", TestResult::ignored(), surrounded, ""},
         {"set_up_throws", TestResult::failed(), {}, "set-up threw"},
         {"set_up_fails", TestResult::failed(), {}, " right: 99"},
+        {"set_up_fails_a_check", TestResult::failed(), {}, "1 check failed"},
+        {"tear_down_fails_a_check", TestResult::failed(), {"body", "destroy"}, "1 check failed"},
     };
     for (const Case& c : cases) {
         events().clear();

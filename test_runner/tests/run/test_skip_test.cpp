@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/check_record.hpp"
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
 #include "run/test_body.hpp"
@@ -88,6 +89,20 @@ TEST_F(SkipTest, ASkippedTestIsRecordedAsAnIgnoredOne) {
         EXPECT_FALSE(done.exec_time.has_value()) << c.label;
         EXPECT_EQ(done.output, "") << c.label;
     }
+}
+
+void fails_a_check_then_skips() {
+    record_failed_check(std::source_location::current(), "a check", "");
+    skip("too late");
+}
+
+// A skip does not hide a check that already failed: the test fails by it.
+TEST_F(SkipTest, AfterAFailedCheckTheTestFails) {
+    const CompletedTest done = run({.name = "f", .test_fn = fails_a_check_then_skips});
+    EXPECT_EQ(done.result, TestResult::failed());
+    EXPECT_FALSE(done.desc.ignore);
+    EXPECT_EQ(done.output.substr(done.output.rfind('\n', done.output.size() - 2) + 1),
+              "1 check failed\n");
 }
 
 // The reason is the runner's own copy: the test's text may be gone by the time
