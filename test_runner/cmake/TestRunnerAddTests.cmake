@@ -102,6 +102,12 @@ function(test_runner_write_tests_file)
     endforeach()
     _test_runner_bracket(directory "${TEST_RUNNER_WORKING_DIRECTORY}")
 
+    # A test skipped at run time reports itself as ignored: the summary of a run
+    # of one test that was neither passed nor failed, in each report format
+    # ("." for the semicolons of the pretty and terse summary, which would split
+    # the list of expressions).
+    _test_runner_bracket(skipped [=[test result: ok\. 0 passed. 0 failed. 1 ignored. ;"event": "ok", "passed": 0, "failed": 0, "ignored": 1,;failures="0" tests="1" skipped="1"]=])
+
     # The caller's properties; LABELS joins the type label instead of replacing it.
     set(properties "")
     set(extra_labels "")
@@ -124,30 +130,65 @@ function(test_runner_write_tests_file)
     # Written in pieces: a string that grows by every test would be copied
     # whole at every step. The file takes its name when it is complete.
     set(partial "${TEST_RUNNER_TESTS_FILE}.partial")
-    file(WRITE "${partial}" "")
+    # CTest gives the properties of set_tests_properties to every test of that
+    # name, whichever program it runs: a name that the tests of another program
+    # (included before this file) took is taken here with the program's name in
+    # front, and a warning lists the names so taken.
+    set(program_name "${TEST_RUNNER_TARGET}")
+    if(program_name STREQUAL "")
+        get_filename_component(program_name "${TEST_RUNNER_EXECUTABLE}" NAME)
+    endif()
+    _test_runner_bracket(owner "${program_name}")
+    string(CONCAT header
+           "set(_test_runner_renamed \"\")\n"
+           "function(_test_runner_take name renamed)\n"
+           "  get_property(owner GLOBAL PROPERTY \"test_runner:\${name}\")\n"
+           "  if(owner)\n"
+           "    set(_test_runner_renamed \"\${_test_runner_renamed}\\n  \${name} (\${owner}) -> "
+           "\${renamed}\" PARENT_SCOPE)\n"
+           "    set(name \"\${renamed}\")\n"
+           "  else()\n"
+           "    set_property(GLOBAL PROPERTY \"test_runner:\${name}\" ${owner})\n"
+           "  endif()\n"
+           "  set(_test_runner_name \"\${name}\" PARENT_SCOPE)\n"
+           "endfunction()\n")
+    file(WRITE "${partial}" "${header}")
     set(content "")
     set(pending 0)
+    set(line_number 0)
     foreach(line IN LISTS lines)
+        math(EXPR line_number "${line_number} + 1")
         if(line STREQUAL "" OR line MATCHES ": benchmark [a-z]+$")
             continue()
         endif()
         if(NOT line MATCHES "^(.*): test (unit|integration|doc|unknown)$")
             _test_runner_decode(line "${line}")
-            message(FATAL_ERROR "Listing the tests of ${TEST_RUNNER_EXECUTABLE}: unexpected line "
-                                "'${line}' (a program built on another version of the runner?)")
+            set(command ${TEST_RUNNER_EMULATOR} "${TEST_RUNNER_EXECUTABLE}" --list --format terse)
+            string(JOIN " " shown ${command})
+            message(FATAL_ERROR
+                    "Listing the tests of ${TEST_RUNNER_EXECUTABLE}: line ${line_number} of what "
+                    "the listing printed to standard output is no entry of a listing:\n"
+                    "  '${line}'\n"
+                    "  command: ${shown} (with TEST_RUNNER_LIST_TYPES=1)\n"
+                    "Something in the program printed it besides the listing (a static "
+                    "initialiser, before main), or the program was built on another version "
+                    "of the runner.")
         endif()
         # The runner refuses a list that holds a name twice: names are unique.
         set(encoded_name "${CMAKE_MATCH_1}")
         set(type "${CMAKE_MATCH_2}")
         _test_runner_decode(test_name "${encoded_name}")
-        _test_runner_bracket(ctest_name
-                             "${TEST_RUNNER_TEST_PREFIX}${test_name}${TEST_RUNNER_TEST_SUFFIX}")
+        set(full_name "${TEST_RUNNER_TEST_PREFIX}${test_name}${TEST_RUNNER_TEST_SUFFIX}")
+        _test_runner_bracket(ctest_name "${full_name}")
+        _test_runner_bracket(renamed "${program_name}.${full_name}")
         _test_runner_bracket(quoted_name "${test_name}")
         _test_runner_bracket(labels "${type}${extra_labels}")
         string(APPEND content
-               "add_test(${ctest_name} ${program} -- ${quoted_name})\n"
-               "set_tests_properties(${ctest_name} PROPERTIES WORKING_DIRECTORY ${directory} "
-               "LABELS ${labels}")
+               "_test_runner_take(${ctest_name} ${renamed})\n"
+               "add_test(\"\${_test_runner_name}\" ${program} -- ${quoted_name})\n"
+               "set_tests_properties(\"\${_test_runner_name}\" PROPERTIES "
+               "WORKING_DIRECTORY ${directory} LABELS ${labels} "
+               "SKIP_REGULAR_EXPRESSION ${skipped}")
         if(DEFINED "ignored:${encoded_name}")
             string(APPEND content " DISABLED TRUE")
         endif()
@@ -159,6 +200,13 @@ function(test_runner_write_tests_file)
             set(pending 0)
         endif()
     endforeach()
+    string(APPEND content
+           "if(NOT _test_runner_renamed STREQUAL \"\")\n"
+           "  message(WARNING \"test_runner_discover_tests: tests of \" ${owner} \" have the \"\n"
+           "          \"names of tests of other programs; CTest names them so:\" "
+           "\"\${_test_runner_renamed}\"\n"
+           "          \"\\nGive the programs a TEST_PREFIX each to name them yourself.\")\n"
+           "endif()\n")
     file(APPEND "${partial}" "${content}")
     file(RENAME "${partial}" "${TEST_RUNNER_TESTS_FILE}")
 endfunction()

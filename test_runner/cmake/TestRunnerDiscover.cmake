@@ -23,14 +23,22 @@
 # in WORKING_DIRECTORY (default: the current binary directory); the "--" keeps a
 # name that starts with "-" a name. Every test carries its type as a label
 # ("unit", "integration", "doc" or "unknown"); an ignored test is DISABLED, so
-# that CTest shows it as not run. PROPERTIES are set on every test after these;
-# a LABELS value given there is added to the type label. Values are taken one
-# argument each: quote a value that is a list ("a;b").
+# that CTest shows it as not run, and a test that skips itself at run time
+# (test_runner::skip) shows as skipped (SKIP_REGULAR_EXPRESSION matches the
+# summary of a run whose one test was ignored). PROPERTIES are set on every
+# test after these; a LABELS value given there is added to the type label.
+# Values are taken one argument each: quote a value that is a list ("a;b").
+#
+# CTest gives a test's properties to every test of its name: when the tests of
+# two programs share names, the program whose tests CTest reads later has those
+# tests named "<target>.<name>", with a warning at every CTest
+# run; a TEST_PREFIX for each program avoids it.
 #
 # DISCOVERY_MODE POST_BUILD (the default, or TEST_RUNNER_DISCOVERY_MODE)
-# lists the tests right after the program is linked; PRE_TEST lists them when
-# CTest starts, when the program is newer than the last listing (for builds
-# whose programs cannot run on the build machine at build time).
+# lists the tests right after the program is linked (a change of these
+# arguments links it again at the next build); PRE_TEST lists them when CTest
+# starts, when the program or these arguments are newer than the last listing
+# (for builds whose programs cannot run on the build machine at build time).
 # DISCOVERY_TIMEOUT bounds each listing (default 5 seconds). A target's
 # CROSSCOMPILING_EMULATOR, when set, runs the listing and the tests.
 #
@@ -114,10 +122,12 @@ function(test_runner_discover_tests target)
     set(params_file "${base}_params-${config_part}.cmake")
     set(tests_file "${base}_tests-${config_part}.cmake")
     set(params_content "")
-    foreach(name IN ITEMS EXECUTABLE EMULATOR TESTS_FILE TEST_PREFIX TEST_SUFFIX
+    foreach(name IN ITEMS TARGET EXECUTABLE EMULATOR TESTS_FILE TEST_PREFIX TEST_SUFFIX
                           WORKING_DIRECTORY DISCOVERY_TIMEOUT ENCODED_EXTRA_ARGS
                           ENCODED_PROPERTIES)
-        if(name STREQUAL "EXECUTABLE")
+        if(name STREQUAL "TARGET")
+            set(value "${target}")
+        elseif(name STREQUAL "EXECUTABLE")
             set(value "$<TARGET_FILE:${target}>")
         elseif(name STREQUAL "EMULATOR")
             set(value "$<TARGET_PROPERTY:${target},CROSSCOMPILING_EMULATOR>")
@@ -146,6 +156,9 @@ function(test_runner_discover_tests target)
     set(not_built "add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])")
 
     if(arg_DISCOVERY_MODE STREQUAL "POST_BUILD")
+        # The listing runs when the program is linked: a change of the arguments
+        # above, which rewrites the params file, links it anew.
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${params_file}")
         add_custom_command(TARGET ${target} POST_BUILD
             COMMAND ${CMAKE_COMMAND} "-DTEST_RUNNER_PARAMS=${params_file}"
                     -P "${add_tests_script}"

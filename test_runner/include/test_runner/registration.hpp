@@ -12,13 +12,14 @@
 // file, the line, and the columns of the name when the macro is written
 // TR_TEST(name). Tests are of the unit kind unless an option says otherwise.
 // Options are compile-time values, so the texts they hold live as long as the
-// program.
+// program. After TR_SUITE (suite.hpp) the name is "{suite}::{name}".
 #pragma once
 
 #include <source_location>
 #include <span>
 #include <string_view>
 
+#include "test_runner/suite.hpp"
 #include "test_runner/test_descriptor.hpp"
 
 namespace test_runner {
@@ -61,8 +62,10 @@ consteval TestOption kind(TestType type) {
 namespace detail {
 
 // Adds the descriptor to the registry; called by TR_TEST before main runs.
+// With a suite, the registered name is "{suite}::{name}".
 struct TestRegistration {
     explicit TestRegistration(const TestDescriptor& desc);
+    TestRegistration(const TestDescriptor& desc, std::string_view suite);
 };
 
 constexpr void apply_option(TestDescriptor& desc, const TestOption& option) {
@@ -85,20 +88,29 @@ constexpr void apply_option(TestDescriptor& desc, const TestOption& option) {
 // "TR_TEST(" is eight columns wide: the name starts that far after the macro.
 inline constexpr std::size_t TEST_MACRO_PREFIX = 8;
 
+// The descriptor of a test whose name starts name_offset columns after the
+// macro's place.
 template <class... Options>
-constexpr TestDescriptor describe_test(std::string_view name, void (*fn)(),
-                                       std::source_location where, const Options&... options) {
+constexpr TestDescriptor describe_named(std::string_view name, void (*fn)(),
+                                        std::source_location where, std::size_t name_offset,
+                                        const Options&... options) {
     TestDescriptor desc;
     desc.name = name;
     desc.source_path = where.file_name();
     desc.start_line = where.line();
-    desc.start_col = where.column() + TEST_MACRO_PREFIX;
+    desc.start_col = where.column() + name_offset;
     desc.end_line = where.line();
     desc.end_col = desc.start_col + name.size();
     desc.test_type = TestType::unit;
     desc.test_fn = fn;
     (apply_option(desc, options), ...);
     return desc;
+}
+
+template <class... Options>
+constexpr TestDescriptor describe_test(std::string_view name, void (*fn)(),
+                                       std::source_location where, const Options&... options) {
+    return describe_named(name, fn, where, TEST_MACRO_PREFIX, options...);
 }
 
 }  // namespace detail
@@ -110,5 +122,6 @@ constexpr TestDescriptor describe_test(std::string_view name, void (*fn)(),
     static void name();                                                                           \
     [[maybe_unused]] static const ::test_runner::detail::TestRegistration tr_registration_##name{ \
         ::test_runner::detail::describe_test(                                                     \
-            #name, &name, std::source_location::current() __VA_OPT__(, ) __VA_ARGS__)};           \
+            #name, &name, std::source_location::current() __VA_OPT__(, ) __VA_ARGS__),            \
+        TR_DETAIL_SUITE_IN_SCOPE()};                                                              \
     static void name()

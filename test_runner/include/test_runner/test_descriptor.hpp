@@ -45,6 +45,10 @@ struct TestDescriptor {
     // Passes by returning; fails by calling test_runner::fail, by a failed
     // assertion or by letting any exception escape.
     void (*test_fn)() = nullptr;
+    // A row of a table of cases (TR_TEST_CASES) runs as row_fn(row) instead:
+    // one function serves every row of its table.
+    void (*row_fn)(std::size_t) = nullptr;
+    std::size_t row = 0;
 };
 
 }  // namespace test_runner

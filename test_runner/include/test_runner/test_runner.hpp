@@ -1,5 +1,6 @@
 // The runner's entry and everything a test program needs: registration
-// (TR_TEST), the checks, the failure type.
+// (TR_TEST, TR_TEST_F, TR_TEST_CASES, TR_SUITE), the checks, the failure type,
+// skipping at run time.
 //
 // Output capture: what a test prints through std::cout, std::cerr and std::clog
 // on its own thread is kept in a buffer of that test, and shown only in the
@@ -12,7 +13,11 @@
 #include <span>
 
 #include "test_runner/assertions.hpp"
+#include "test_runner/fixture.hpp"
 #include "test_runner/registration.hpp"
+#include "test_runner/skip.hpp"
+#include "test_runner/suite.hpp"
+#include "test_runner/test_cases.hpp"
 #include "test_runner/test_descriptor.hpp"
 
 namespace test_runner {

@@ -5,11 +5,16 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/check_binding.hpp"
+#include "core/failed_checks.hpp"
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
+#include "run/test_skip.hpp"
 #include "test_runner/test_runner.hpp"
 #include "test_runner/thread_exit.hpp"
 
@@ -33,6 +38,8 @@ std::vector<ExitAction>& exit_actions() {
 struct Raised {
     bool failed = false;
     std::string message;
+    // Set when the test called test_runner::skip.
+    std::optional<TestSkipped> skipped{};
 };
 
 // Calls fn and turns whatever it raises into a reported failure. An exception
@@ -45,6 +52,8 @@ Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
     } catch (const TestFailure& failure) {
         report_failure(place_of(failure.where()), failure.message(), failure.stack());
         return {true, failure.message()};
+    } catch (const TestSkipped& skipped) {
+        return {false, {}, skipped};
     } catch (const std::exception& error) {
         report_failure(fallback, error.what());
         return {true, error.what()};
@@ -53,6 +62,23 @@ Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
         report_failure(fallback, message);
         return {true, message};
     }
+}
+
+// Once the test function has returned: the texts of checks charged to the test
+// from threads of no test go into its output, and a test that failed checks
+// but raised nothing fails now, at its first failed check.
+Raised after_failed_checks(Raised raised, const FailedChecks::Summary& checks) {
+    if (!checks.charged_texts.empty()) {
+        std::cerr.write(checks.charged_texts.data(),
+                        static_cast<std::streamsize>(checks.charged_texts.size()));
+        std::cerr.flush();
+    }
+    if (raised.failed || checks.count == 0)
+        return raised;
+    std::string message = checks.count == 1 ? std::string("1 check failed")
+                                            : std::to_string(checks.count) + " checks failed";
+    report_failure(place_of(checks.first_place), message, checks.first_stack.get());
+    return {true, std::move(message)};
 }
 
 TestResult result_of(const TestDescriptor& desc, const Raised& raised) {
@@ -96,12 +122,21 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         if (settings.capture)
             capture.emplace(done.output);
         running_test = &desc;
+        mark_runner_thread();
+        const auto checks = std::make_shared<FailedChecks>(desc.name);
         const auto start = std::chrono::steady_clock::now();
-        raised = call_catching(place_of(desc), [&] {
-            if (desc.test_fn == nullptr)
-                fail("the test has no test function");
-            desc.test_fn();
-        });
+        {
+            const CheckBinding bound(checks);
+            raised = call_catching(place_of(desc), [&] {
+                if (desc.row_fn != nullptr)
+                    desc.row_fn(desc.row);
+                else if (desc.test_fn == nullptr)
+                    fail("the test has no test function");
+                else
+                    desc.test_fn();
+            });
+        }
+        raised = after_failed_checks(std::move(raised), checks->close());
         if (settings.time_options)
             done.exec_time = std::chrono::steady_clock::now() - start;
         running_test = nullptr;
@@ -110,6 +145,10 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         // C stdio is never captured; what the test printed through it goes out
         // now, near the test's own report line, rather than at exit.
         (void)std::fflush(stdout);
+    }
+    if (raised.skipped) {
+        record_skip(done, *raised.skipped);
+        return done;
     }
     done.result = result_of(desc, raised);
     if (done.result.status == TestStatus::ok && settings.time_options &&

@@ -39,7 +39,7 @@ std::optional<std::string_view> repeated_name(std::span<const TestDescriptor> te
 
 std::optional<std::string> test_list_problem(std::span<const TestDescriptor> tests) {
     for (const TestDescriptor& test : tests) {
-        if (test.test_fn == nullptr)
+        if (test.test_fn == nullptr && test.row_fn == nullptr)
             return "test `" + std::string(test.name) + "` has no test function";
     }
     if (const auto name = repeated_name(tests))

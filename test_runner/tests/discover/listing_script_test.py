@@ -13,6 +13,35 @@ import subprocess
 import sys
 import tempfile
 
+# What every CTest file holds before and after its tests: the function that
+# takes a name for a test (the name, or the program's name in front of it when
+# another program's test took the name), and the warning about names so taken.
+TESTS_FILE_HEADER = (
+    'set(_test_runner_renamed "")\n'
+    "function(_test_runner_take name renamed)\n"
+    '  get_property(owner GLOBAL PROPERTY "test_runner:${name}")\n'
+    "  if(owner)\n"
+    '    set(_test_runner_renamed "${_test_runner_renamed}\\n  ${name} (${owner}) -> '
+    '${renamed}" PARENT_SCOPE)\n'
+    '    set(name "${renamed}")\n'
+    "  else()\n"
+    '    set_property(GLOBAL PROPERTY "test_runner:${name}" [[program]])\n'
+    "  endif()\n"
+    '  set(_test_runner_name "${name}" PARENT_SCOPE)\n'
+    "endfunction()\n")
+TESTS_FILE_FOOTER = (
+    'if(NOT _test_runner_renamed STREQUAL "")\n'
+    '  message(WARNING "test_runner_discover_tests: tests of " [[program]] " have the "\n'
+    '          "names of tests of other programs; CTest names them so:" '
+    '"${_test_runner_renamed}"\n'
+    '          "\\nGive the programs a TEST_PREFIX each to name them yourself.")\n'
+    "endif()\n")
+# A test that skips itself shows as skipped: the summary of a run of one
+# ignored test, in each format.
+SKIPPED = ('[[test result: ok\\. 0 passed. 0 failed. 1 ignored. ;'
+           '"event": "ok", "passed": 0, "failed": 0, "ignored": 1,;'
+           'failures="0" tests="1" skipped="1"]]')
+
 # Each case: a program (a shell script body), the encoded extra arguments and
 # properties, the expected exit status of the script, its standard error with
 # paths and line numbers masked, and the CTest file it writes (None: none).
@@ -43,8 +72,27 @@ CASES = [
     ("listing without types",
      LISTING.format(ignored="true", all="echo 'old: test'"), "", "", 1,
      "CMake Error at <script>:<line> (message):\n"
-     "  Listing the tests of <tmp>/program: unexpected line 'old: test'\n"
-     "  (a program built on another version of the runner?)\n"
+     "  Listing the tests of <tmp>/program: line 1 of what the listing\n"
+     "  printed to standard output is no entry of a listing:\n\n"
+     "    'old: test'\n"
+     "    command: <tmp>/program --list --format terse (with TEST_RUNNER_LIST_TYPES=1)\n\n"
+     "  Something in the program printed it besides the listing (a static\n"
+     "  initialiser, before main), or the program was built on another version of\n"
+     "  the runner.\n"
+     "Call Stack (most recent call first):\n"
+     "  <script>:<line> (test_runner_write_tests_file)\n\n\n",
+     None),
+    ("output before the listing",
+     LISTING.format(ignored="echo 'hello from a static initialiser'",
+                    all="printf 'hello from a static initialiser\\na: test unit\\n'"), "", "", 1,
+     "CMake Error at <script>:<line> (message):\n"
+     "  Listing the tests of <tmp>/program: line 1 of what the listing\n"
+     "  printed to standard output is no entry of a listing:\n\n"
+     "    'hello from a static initialiser'\n"
+     "    command: <tmp>/program --list --format terse (with TEST_RUNNER_LIST_TYPES=1)\n\n"
+     "  Something in the program printed it besides the listing (a static\n"
+     "  initialiser, before main), or the program was built on another version of\n"
+     "  the runner.\n"
      "Call Stack (most recent call first):\n"
      "  <script>:<line> (test_runner_write_tests_file)\n\n\n",
      None),
@@ -52,14 +100,18 @@ CASES = [
      LISTING.format(ignored="echo 'b;c: test doc'",
                     all="printf 'a: test unit\\nb;c: test doc\\n'"),
      "a%3Bb;%5Bc", "LABELS;x%3By;TIMEOUT;7", 0, "",
-     "add_test([[a]] [[<tmp>/program]] --exact [[a;b]] [[[c]] -- [[a]])\n"
-     "set_tests_properties([[a]] PROPERTIES WORKING_DIRECTORY [[<tmp>]] "
-     "LABELS [[unit;x;y]] TIMEOUT [[7]])\n"
-     "add_test([[b;c]] [[<tmp>/program]] --exact [[a;b]] [[[c]] -- [[b;c]])\n"
-     "set_tests_properties([[b;c]] PROPERTIES WORKING_DIRECTORY [[<tmp>]] "
-     "LABELS [[doc;x;y]] DISABLED TRUE TIMEOUT [[7]])\n"),
+     TESTS_FILE_HEADER +
+     "_test_runner_take([[a]] [[program.a]])\n"
+     'add_test("${_test_runner_name}" [[<tmp>/program]] --exact [[a;b]] [[[c]] -- [[a]])\n'
+     'set_tests_properties("${_test_runner_name}" PROPERTIES WORKING_DIRECTORY [[<tmp>]] '
+     "LABELS [[unit;x;y]] SKIP_REGULAR_EXPRESSION " + SKIPPED + " TIMEOUT [[7]])\n"
+     "_test_runner_take([[b;c]] [[program.b;c]])\n"
+     'add_test("${_test_runner_name}" [[<tmp>/program]] --exact [[a;b]] [[[c]] -- [[b;c]])\n'
+     'set_tests_properties("${_test_runner_name}" PROPERTIES WORKING_DIRECTORY [[<tmp>]] '
+     "LABELS [[doc;x;y]] SKIP_REGULAR_EXPRESSION " + SKIPPED +
+     " DISABLED TRUE TIMEOUT [[7]])\n" + TESTS_FILE_FOOTER),
     ("no tests",
-     "true", "", "", 0, "", ""),
+     "true", "", "", 0, "", TESTS_FILE_HEADER + TESTS_FILE_FOOTER),
 ]
 
 

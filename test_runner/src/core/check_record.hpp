@@ -1,0 +1,31 @@
+// Recording a failed check that lets the test go on:
+//
+//   check failed at {file}:{line}:{col}:
+//   {the lines of the failure}
+//   context: {note}                      (one per live note, outermost first)
+//
+// On a thread bound to a test, the text goes through std::cerr (into the
+// test's captured output) and the test counts the check. On a thread of no
+// test, it goes straight to standard error with a note naming the tests it
+// was charged to, and each of them shows it in its own output too.
+#pragma once
+
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace test_runner {
+
+// What the failed check does next: goes on, or (a fatal check on a thread of
+// no test) ends the thread.
+enum class CheckEnding { goes_on, ends_thread };
+
+// The text above; context is the note lines, each ending in "\n".
+std::string failed_check_text(std::source_location where, std::string_view lines,
+                              std::string_view context);
+
+// Writes and counts the failed check; lines end without a line break.
+void record_failed_check(std::source_location where, std::string_view lines,
+                         std::string_view context, CheckEnding ending = CheckEnding::goes_on);
+
+}  // namespace test_runner

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""What CTest makes of a run of the tests of a build directory, against a golden
+file.
+
+    ctest_results.py CTEST BUILD_DIR LABEL GOLDEN [--regenerate]
+
+Runs the tests of BUILD_DIR whose labels match the regular expression LABEL,
+with ctest --output-junit, and writes CTest's exit status and, for each test in
+name order, its status in that JUnit file (passed: "run", skipped: "notrun",
+disabled: "disabled", failed: "fail").
+"""
+
+import difflib
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+
+def ctest_results(ctest, build_dir, label):
+    with tempfile.TemporaryDirectory() as tmp:
+        junit = os.path.join(tmp, "junit.xml")
+        proc = subprocess.run([ctest, "--test-dir", build_dir, "-L", label,
+                               "--output-junit", junit], capture_output=True, text=True)
+        cases = ET.parse(junit).getroot().iter("testcase")
+        lines = [f"exit status {proc.returncode}"]
+        lines += sorted(f"{case.get('name')}: {case.get('status')}" for case in cases)
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    if len(sys.argv) < 5:
+        raise SystemExit(__doc__)
+    ctest, build_dir, label, golden = sys.argv[1:5]
+    got = ctest_results(ctest, build_dir, label)
+    if "--regenerate" in sys.argv[5:]:
+        with open(golden, "w", encoding="utf-8") as f:
+            f.write(got)
+        print(f"regenerated {golden}")
+        return 0
+    with open(golden, encoding="utf-8") as f:
+        want = f.read()
+    if got == want:
+        return 0
+    sys.stdout.writelines(difflib.unified_diff(want.splitlines(True), got.splitlines(True),
+                                               "expected", "actual"))
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
