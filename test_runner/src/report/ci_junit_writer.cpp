@@ -18,12 +18,6 @@ std::string_view first_line(std::string_view text) {
     return text.substr(0, text.find('\n'));
 }
 
-std::string_view without_final_line_break(std::string_view text) {
-    if (text.ends_with('\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
 void append_attribute(std::string& out, std::string_view name, std::string_view value) {
     out += ' ';
     out += name;
@@ -83,7 +77,7 @@ CiJunitWriter::Case CiJunitWriter::case_of(const CompletedTest& test) const {
             one.failure_type = "assert";
             if (test.raised) {
                 one.failure_message = first_line(test.raised->message);
-                one.failure_text = without_final_line_break(test.raised->text);
+                one.failure_text = test.raised->text;
                 // The failure text is the last thing in the output; it is shown
                 // in the failure element instead.
                 if (test.raised->output_at <= test.output.size())
@@ -95,7 +89,7 @@ CiJunitWriter::Case CiJunitWriter::case_of(const CompletedTest& test) const {
             // stays in the output, where it explains the message.
             one.failure_type = "assert";
             one.failure_message = first_line(test.result.message);
-            one.failure_text = test.result.message;
+            one.failure_text = test.result.message + "\n";
             break;
         case TestStatus::time_limit_exceeded:
             one.failure_type = "timeout";

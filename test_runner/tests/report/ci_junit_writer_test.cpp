@@ -108,7 +108,8 @@ std::vector<CaseRow> case_rows() {
          " right: 2\n"
          "stack backtrace:\n"
          "   0: splits_at_tabs()\n"
-         "             at ./words.cpp:55</failure>\n"
+         "             at ./words.cpp:55\n"
+         "</failure>\n"
          "      <system-out>splitting\n</system-out>\n"
          "    </testcase>\n"},
         {"a failure of a test that printed nothing: no system-out",
@@ -116,7 +117,7 @@ std::vector<CaseRow> case_rows() {
                                                 "no words\n"),
          "    <testcase classname=\"words\" name=\"empty\" time=\"0.003\">\n"
          "      <failure message=\"no words\" type=\"assert\">thread 'words::empty' (4) panicked "
-         "at a:1:1:\nno words</failure>\n"
+         "at a:1:1:\nno words\n</failure>\n"
          "    </testcase>\n"},
         {"the runner's own failure: its message, and the output whole",
          completed("words::must_fail",
@@ -124,7 +125,7 @@ std::vector<CaseRow> case_rows() {
                    milliseconds(2), "ran to the end\n"),
          "    <testcase classname=\"words\" name=\"must_fail\" time=\"0.002\">\n"
          "      <failure message=\"test did not fail as expected\" type=\"assert\">test did not "
-         "fail as expected</failure>\n"
+         "fail as expected\n</failure>\n"
          "      <system-out>ran to the end\n</system-out>\n"
          "    </testcase>\n"},
         {"a time limit exceeded",
@@ -147,7 +148,7 @@ std::vector<CaseRow> case_rows() {
          "    <testcase classname=\"a&lt;b&gt;\" name=\"&quot;q&quot; &amp; \\u0001z\xef\xbf\xbd\" "
          "time=\"0.003\">\n"
          "      <failure message=\"bad &lt;&amp;&gt; &quot;message&quot;\x7f\" type=\"assert\">"
-         "bad &lt;&amp;&gt;</failure>\n"
+         "bad &lt;&amp;&gt;\n</failure>\n"
          "      <system-out>]]&gt; &lt;? &amp;&#xD;\n\\u001b[31m</system-out>\n"
          "    </testcase>\n"},
     };
