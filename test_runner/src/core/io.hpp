@@ -28,8 +28,8 @@ struct IoError {
 template <class T>
 class [[nodiscard]] IoResult {
 public:
-    IoResult(T value) : value_(std::move(value)) {}         // NOLINT(google-explicit-constructor)
-    IoResult(IoError error)  // NOLINT(google-explicit-constructor)
+    IoResult(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    IoResult(IoError error)                          // NOLINT(google-explicit-constructor)
         : error_(std::move(error)), ok_(false) {}
 
     bool has_value() const { return ok_; }

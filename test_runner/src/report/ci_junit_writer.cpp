@@ -180,7 +180,8 @@ IoResult<bool> CiJunitWriter::on_run_finish(const RunTally& tally) {
     const std::vector<Case> cases = std::exchange(cases_, {});
     for (const Case& test_case : cases)
         TEST_RUNNER_TRY(out_.write(case_text(test_case)));
-    TEST_RUNNER_TRY(out_.write(cases.empty() ? "</testsuites>\n" : "  </testsuite>\n</testsuites>\n"));
+    TEST_RUNNER_TRY(
+        out_.write(cases.empty() ? "</testsuites>\n" : "  </testsuite>\n</testsuites>\n"));
     TEST_RUNNER_TRY(out_.flush());
     return tally.failed == 0;
 }

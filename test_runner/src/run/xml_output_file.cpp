@@ -16,7 +16,7 @@ std::string program_name_of(std::string_view program_path) {
 }
 
 IoResult<std::unique_ptr<XmlOutputFile>> open_xml_output_file(const Environment& env,
-                                                               std::string_view program_path) {
+                                                              std::string_view program_path) {
     const std::optional<std::string> path = file_setting(env, XML_OUTPUT_FILE_SETTING);
     if (!path)
         return std::unique_ptr<XmlOutputFile>();

@@ -34,7 +34,7 @@ private:
 // document; null when the setting is not set. program_path is argv[0], whose
 // base name names the document's suite. Errors name the file.
 IoResult<std::unique_ptr<XmlOutputFile>> open_xml_output_file(const Environment& env,
-                                                               std::string_view program_path);
+                                                              std::string_view program_path);
 
 // The base name of a program's path ("word_count_tests" for
 // "build/word_count_tests"); "test" for an empty one.

@@ -144,7 +144,8 @@ TEST_F(BufferedFileSinkTest, ErrorsOfCreationNameTheFile) {
 
 // /dev/full takes the open and fails every write with ENOSPC.
 TEST(BufferedFileSink, AFailedWriteComesBackAtCloseAndStaysFailed) {
-    const std::string full_error = "cannot write `/dev/full`: No space left on device (os error 28)";
+    const std::string full_error =
+        "cannot write `/dev/full`: No space left on device (os error 28)";
     {
         const auto created = create_buffered_file("/dev/full");
         ASSERT_TRUE(created.has_value());

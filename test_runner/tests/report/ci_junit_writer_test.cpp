@@ -113,8 +113,9 @@ std::vector<CaseRow> case_rows() {
          "      <system-out>splitting\n</system-out>\n"
          "    </testcase>\n"},
         {"a failure of a test that printed nothing: no system-out",
-         failed("words::empty", "", "no words", "thread 'words::empty' (4) panicked at a:1:1:\n"
-                                                "no words\n"),
+         failed("words::empty", "", "no words",
+                "thread 'words::empty' (4) panicked at a:1:1:\n"
+                "no words\n"),
          "    <testcase classname=\"words\" name=\"empty\" time=\"0.003\">\n"
          "      <failure message=\"no words\" type=\"assert\">thread 'words::empty' (4) panicked "
          "at a:1:1:\nno words\n</failure>\n"

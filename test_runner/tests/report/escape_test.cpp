@@ -88,7 +88,8 @@ TEST(XmlEscapeAttribute, EscapesMarkupWhitespaceAndForbiddenCharacters) {
 TEST(XmlEscapeText, EscapesMarkupAndForbiddenCharactersAndKeepsLineBreaks) {
     const std::vector<Case> cases = {
         {"", ""},
-        {"thread 'a' panicked at a.cpp:1:2:\nit broke\n", "thread 'a' panicked at a.cpp:1:2:\nit broke\n"},
+        {"thread 'a' panicked at a.cpp:1:2:\nit broke\n",
+         "thread 'a' panicked at a.cpp:1:2:\nit broke\n"},
         {"x & y", "x &amp; y"},
         {"<tag> ]]> <?x?>", "&lt;tag&gt; ]]&gt; &lt;?x?&gt;"},
         {"say \"hi\" it's", "say \"hi\" it's"},

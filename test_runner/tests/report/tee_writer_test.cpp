@@ -72,9 +72,11 @@ TEST(TeeWriter, TheWholeRecordReachesAWriterThatReadsIt) {
     failed.measured_time = milliseconds(5);
     failed.raised = RaisedFailure{"it broke", "it broke\n", 3};
     ASSERT_TRUE(reporter.test_result(std::move(failed)).has_value());
-    EXPECT_EQ(whole.seen, std::vector<std::string>{std::string(MAPPING_NAME) + " 5000000 it broke"});
-    EXPECT_EQ(pieces.calls(), std::vector<std::string>{"result " + std::string(MAPPING_NAME) +
-                                                       " status=1 time=none output=out seen=0/0/0/0/0"});
+    EXPECT_EQ(whole.seen,
+              std::vector<std::string>{std::string(MAPPING_NAME) + " 5000000 it broke"});
+    EXPECT_EQ(pieces.calls(),
+              std::vector<std::string>{"result " + std::string(MAPPING_NAME) +
+                                       " status=1 time=none output=out seen=0/0/0/0/0"});
 }
 
 TEST(TeeWriter, BothWritersSeeEveryEventInTheSameOrder) {

@@ -167,9 +167,10 @@ TEST_F(RunTestBody, TheRaisedFailureIsKeptBesideTheOutput) {
     EXPECT_EQ(run(described("passes", passes)).raised, std::nullopt);
     const CompletedTest done = run(described("fails", fails_with_message));
     ASSERT_TRUE(done.raised.has_value());
-    const std::string text = "thread 'fails' (7) panicked at test_runner/tests/run/test_body_test.cpp:" +
-                             std::to_string(fail_place.line()) + ":" +
-                             std::to_string(fail_place.column()) + ":\nit broke\n";
+    const std::string text =
+        "thread 'fails' (7) panicked at test_runner/tests/run/test_body_test.cpp:" +
+        std::to_string(fail_place.line()) + ":" + std::to_string(fail_place.column()) +
+        ":\nit broke\n";
     EXPECT_EQ(done.raised->message, "it broke");
     EXPECT_EQ(done.raised->text, text);
     EXPECT_EQ(done.raised->output_at, std::string("before\n").size());
@@ -178,8 +179,9 @@ TEST_F(RunTestBody, TheRaisedFailureIsKeptBesideTheOutput) {
     const CompletedTest uncaptured = run(described("std", throws_std), {.capture = false});
     ASSERT_TRUE(uncaptured.raised.has_value());
     EXPECT_EQ(uncaptured.raised->message, "runtime trouble");
-    EXPECT_EQ(uncaptured.raised->text, "thread 'std' (7) panicked at dir/cases.cpp:3:4:\n"
-                                       "runtime trouble\n");
+    EXPECT_EQ(uncaptured.raised->text,
+              "thread 'std' (7) panicked at dir/cases.cpp:3:4:\n"
+              "runtime trouble\n");
     EXPECT_EQ(uncaptured.raised->output_at, 0U);
 }
 
@@ -192,7 +194,8 @@ TEST_F(RunTestBody, EveryTestIsTimed) {
     const CompletedTest untimed = run(described("sleeps", sleeps));
     EXPECT_GE(untimed.measured_time, std::chrono::milliseconds(20));
     EXPECT_FALSE(untimed.exec_time.has_value());
-    const CompletedTest timed = run(described("sleeps", sleeps), {.time_options = TestTimeOptions{}});
+    const CompletedTest timed =
+        run(described("sleeps", sleeps), {.time_options = TestTimeOptions{}});
     EXPECT_GE(timed.measured_time, std::chrono::milliseconds(20));
     EXPECT_EQ(timed.exec_time, timed.measured_time);
 }
