@@ -63,7 +63,6 @@ CiJunitWriter::Case CiJunitWriter::case_of(const CompletedTest& test) const {
     }
 
     Try one;
-    one.status = test.result.status;
     one.time = test.measured_time;
     one.output = test.output;
     switch (test.result.status) {
@@ -102,8 +101,7 @@ CiJunitWriter::Case CiJunitWriter::case_of(const CompletedTest& test) const {
 
 // Each line is indented by four spaces: the test cases are inside the suite.
 std::string CiJunitWriter::case_text(const Case& test_case) {
-    // The last try decides; earlier tries come into the document only when
-    // the runner retries tests.
+    // The last try decides; the time is that of all of them.
     const Try& last = test_case.tries.back();
     Duration time{};
     for (const Try& one : test_case.tries)

@@ -54,7 +54,6 @@ public:
 private:
     // One run of a test's function, as the document shows it.
     struct Try {
-        TestStatus status = TestStatus::ok;
         Duration time{};
         // The failure's message attribute, its type, and its content; no
         // failure element when the type is empty.
@@ -66,9 +65,9 @@ private:
         std::string output{};
     };
 
-    // One test case. Every try of the test is kept, the last one deciding
-    // its outcome: the earlier ones are failed tries that the runner ran
-    // again, shown as reruns of the last one.
+    // One test case, with every try of its test in order. The last try
+    // decides the outcome; a test that the runner ran again after failing
+    // would hold its failed tries before it. Today a test runs once.
     struct Case {
         std::string class_name{};
         std::string name{};
