@@ -121,7 +121,8 @@ CommandLineOutcome parse_command_line(std::span<const std::string> args, const E
 
     options.filters = read.free;
     if (options.filters.empty()) {
-        if (std::optional<std::string> only = env.get(TEST_FILTER_SETTING); only && !only->empty())
+        if (std::optional<std::string> only = env.get_bytes(TEST_FILTER_SETTING);
+            only && !only->empty())
             options.filters.push_back(std::move(*only));
     }
 

@@ -23,7 +23,8 @@ inline constexpr std::string_view SHUFFLE_SETTING = "TEST_RUNNER_SHUFFLE";
 // With the unlock in force and without --shuffle-seed: the seed.
 inline constexpr std::string_view SHUFFLE_SEED_SETTING = "TEST_RUNNER_SHUFFLE_SEED";
 // Without filters on the command line: the filter (an empty value counts as
-// not set). Bazel sets it for `bazel test --test_filter=...`.
+// not set), taken as the bytes it is, as the command line's filters are. Bazel
+// sets it for `bazel test --test_filter=...`.
 inline constexpr std::string_view TEST_FILTER_SETTING = "TESTBRIDGE_TEST_ONLY";
 // The three time thresholds are in cli/time_threshold_setting.hpp.
 

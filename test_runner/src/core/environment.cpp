@@ -12,16 +12,23 @@ bool setting_is_on(const Environment& env, std::string_view name) {
     return value.has_value() && *value != "0";
 }
 
-std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
+std::optional<std::string> Environment::get(std::string_view name) const {
+    std::optional<std::string> value = get_bytes(name);
+    if (value && !is_valid_utf8(*value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> ProcessEnvironment::get_bytes(std::string_view name) const {
     const char* value = std::getenv(std::string(name).c_str());
-    if (value == nullptr || !is_valid_utf8(value))
+    if (value == nullptr)
         return std::nullopt;
     return std::string(value);
 }
 
-std::optional<std::string> MapEnvironment::get(std::string_view name) const {
+std::optional<std::string> MapEnvironment::get_bytes(std::string_view name) const {
     const auto it = values_.find(name);
-    if (it == values_.end() || !is_valid_utf8(it->second))
+    if (it == values_.end())
         return std::nullopt;
     return it->second;
 }

@@ -16,7 +16,10 @@ public:
     virtual ~Environment() = default;
 
     // The value of a setting; absent when it is not set or not valid UTF-8.
-    virtual std::optional<std::string> get(std::string_view name) const = 0;
+    std::optional<std::string> get(std::string_view name) const;
+    // The value as the bytes it is, whatever they are: for paths and filters,
+    // which need not be text.
+    virtual std::optional<std::string> get_bytes(std::string_view name) const = 0;
 };
 
 // A switch setting: on when set to anything but "0".
@@ -25,7 +28,7 @@ bool setting_is_on(const Environment& env, std::string_view name);
 // The process's own environment.
 class ProcessEnvironment final : public Environment {
 public:
-    std::optional<std::string> get(std::string_view name) const override;
+    std::optional<std::string> get_bytes(std::string_view name) const override;
 };
 
 // A fixed set of settings.
@@ -36,7 +39,7 @@ public:
         : values_(std::move(values)) {}
 
     void set(std::string name, std::string value) { values_[std::move(name)] = std::move(value); }
-    std::optional<std::string> get(std::string_view name) const override;
+    std::optional<std::string> get_bytes(std::string_view name) const override;
 
 private:
     std::map<std::string, std::string, std::less<>> values_;

@@ -8,12 +8,16 @@
 
 namespace test_runner {
 
-// An operating-system error, by errno value.
+// An operating-system error, by errno value, and what failed when the error
+// belongs to a file that the user named.
 struct IoError {
     int code = 0;
+    // Names the file and the step, such as "cannot write `/dev/full`"; empty for
+    // the console and other outputs that need no name.
+    std::string context{};
 
     // The text shown after "error: io error when listing tests: ", such as
-    // "No space left on device (os error 28)".
+    // "No space left on device (os error 28)", after the context and ": ".
     std::string describe() const;
 
     friend bool operator==(const IoError&, const IoError&) = default;
@@ -24,12 +28,15 @@ struct IoError {
 template <class T>
 class [[nodiscard]] IoResult {
 public:
-    IoResult(T value) : value_(std::move(value)) {}         // NOLINT(google-explicit-constructor)
-    IoResult(IoError error) : error_(error), ok_(false) {}  // NOLINT(google-explicit-constructor)
+    IoResult(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    IoResult(IoError error)                          // NOLINT(google-explicit-constructor)
+        : error_(std::move(error)), ok_(false) {}
 
     bool has_value() const { return ok_; }
     explicit operator bool() const { return ok_; }
     const T& value() const { return value_; }
+    // For values that are moved out, such as owning pointers.
+    T& value() { return value_; }
     const T& operator*() const { return value_; }
     const IoError& error() const { return error_; }
 
@@ -43,7 +50,8 @@ template <>
 class [[nodiscard]] IoResult<void> {
 public:
     IoResult() = default;
-    IoResult(IoError error) : error_(error), ok_(false) {}  // NOLINT(google-explicit-constructor)
+    IoResult(IoError error)  // NOLINT(google-explicit-constructor)
+        : error_(std::move(error)), ok_(false) {}
 
     bool has_value() const { return ok_; }
     explicit operator bool() const { return ok_; }

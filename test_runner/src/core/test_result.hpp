@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,19 @@ struct TestResult {
 
 using Duration = std::chrono::nanoseconds;
 
+// The failure that a test raised, kept apart from its output for the reports
+// that show the two apart.
+struct RaisedFailure {
+    // The message as raised.
+    std::string message{};
+    // The failure text as printed, backtrace included: without the empty line
+    // before it and without the note on backtraces.
+    std::string text{};
+    // Where its printing begins in the test's output: what the test printed
+    // itself comes before. The output's size when capture was off.
+    std::size_t output_at = 0;
+};
+
 // A completed test, as a test thread hands it to the main thread.
 struct CompletedTest {
     TestDescriptor desc{};
@@ -50,6 +64,11 @@ struct CompletedTest {
     std::optional<Duration> exec_time{};
     // The bytes the test printed while capture was on; empty otherwise.
     std::string output{};
+    // How long the test ran, measured whatever the options (zero for a test
+    // that did not run); exec_time is what the console formats show of it.
+    Duration measured_time{};
+    // Present when the test function raised a failure.
+    std::optional<RaisedFailure> raised{};
 };
 
 struct TimeThreshold {

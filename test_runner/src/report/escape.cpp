@@ -150,6 +150,32 @@ std::string xml_escape_attribute(std::string_view text) {
     return out;
 }
 
+std::string xml_escape_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for_each_xml_piece(
+        valid_utf8(text), [&](unsigned code) { append_u_escape(out, code); },
+        [&](char ch) {
+            switch (ch) {
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '\r':
+                    out += "&#xD;";
+                    break;
+                default:
+                    out += ch;
+            }
+        });
+    return out;
+}
+
 std::string cdata_text(std::string_view output) {
     std::string text;
     text.reserve(output.size());

@@ -22,6 +22,13 @@ void append_json_escaped(std::string& out, std::string_view text);
 // digits (ESC -> "\u001b").
 std::string xml_escape_attribute(std::string_view text);
 
+// The text as XML element content, line breaks kept: invalid UTF-8 replaced
+// by U+FFFD; & < > become entities and carriage return a character reference
+// (a reader would turn a raw one into a line feed); line feed and tab stay as
+// they are; characters XML 1.0 forbids are written as \u and four lowercase
+// hex digits, as in attributes.
+std::string xml_escape_text(std::string_view text);
+
 // Captured output as JUnit CDATA: decoded as UTF-8 (invalid sequences
 // replaced) with forbidden characters written as \u and four hex digits; then
 // "]]>" -> "]]]]><![CDATA[>", "<?" -> "<]]><![CDATA[?", each line feed ->

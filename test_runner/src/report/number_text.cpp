@@ -1,9 +1,11 @@
 // Numbers as the machine-readable reports write them.
 #include "report/number_text.hpp"
 
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 
 #include "core/decimal_digits.hpp"
 
@@ -26,6 +28,15 @@ double seconds_of(Duration duration) {
 
 std::string seconds_text(Duration duration) {
     return shortest_decimal_text(seconds_of(duration));
+}
+
+void append_fixed_seconds(std::string& out, Duration duration, int decimals) {
+    char buf[64];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, seconds_of(duration),
+                                         std::chars_format::fixed, decimals);
+    // Any int64 nanosecond count fits in 64 characters.
+    if (ec == std::errc())
+        out.append(buf, end);
 }
 
 }  // namespace test_runner

@@ -21,4 +21,8 @@ double seconds_of(Duration duration);
 // seconds_of written by shortest_decimal_text: 12.5 ms -> "0.0125".
 std::string seconds_text(Duration duration);
 
+// seconds_of with a fixed number of decimals, correctly rounded and whatever
+// the locale, appended to out: 12.5 ms with 3 -> "0.013", 1 s -> "1.000".
+void append_fixed_seconds(std::string& out, Duration duration, int decimals);
+
 }  // namespace test_runner

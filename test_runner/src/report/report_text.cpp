@@ -25,14 +25,8 @@ std::string_view test_type_word(TestType type) {
     return "unknown";
 }
 
-// Fixed notation by to_chars: correctly rounded and independent of the locale.
 void append_seconds(std::string& out, Duration time, int decimals) {
-    char buf[64];
-    const auto [end, ec] =
-        std::to_chars(buf, buf + sizeof buf, seconds_of(time), std::chars_format::fixed, decimals);
-    // Any int64 nanosecond count fits in 64 characters.
-    if (ec == std::errc())
-        out.append(buf, end);
+    append_fixed_seconds(out, time, decimals);
     out += 's';
 }
 

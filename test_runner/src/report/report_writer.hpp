@@ -44,7 +44,7 @@ struct ListTally {
 
 // One report format. The runner calls a run's operations in this order, all on
 // its main thread: on_run_start once, on_test_start / on_test_timeout /
-// on_test_result as events arrive, on_run_finish once. A listing calls
+// on_test_completed as events arrive, on_run_finish once. A listing calls
 // on_list_start, on_test_listed per entry, on_list_finish. Every operation
 // returns the error of the first write that failed; the pieces after it are not
 // written. A writer may keep what it is given only as copies: descriptors and
@@ -73,6 +73,13 @@ public:
     virtual IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
                                     std::optional<Duration> exec_time, std::string_view output,
                                     const RunTally& tally) = 0;
+    // The same finished test with the whole of its record, which the runner
+    // hands over: a writer that shows more of it than the console formats (the
+    // time of every test, the failure apart from the output) takes it here. By
+    // default the pieces go on to on_test_result.
+    virtual IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) {
+        return on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
+    }
     // Summary; the verdict is true exactly when tally.failed is 0.
     virtual IoResult<bool> on_run_finish(const RunTally& tally) = 0;
 };

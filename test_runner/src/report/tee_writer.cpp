@@ -41,6 +41,11 @@ IoStatus TeeWriter::on_test_result(const TestDescriptor& desc, const TestResult&
     return second_.on_test_result(desc, result, exec_time, output, tally);
 }
 
+IoStatus TeeWriter::on_test_completed(const CompletedTest& test, const RunTally& tally) {
+    TEST_RUNNER_TRY(first_.on_test_completed(test, tally));
+    return second_.on_test_completed(test, tally);
+}
+
 IoResult<bool> TeeWriter::on_run_finish(const RunTally& tally) {
     const IoResult<bool> verdict = first_.on_run_finish(tally);
     if (!verdict)

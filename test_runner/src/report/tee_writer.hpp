@@ -24,6 +24,7 @@ public:
     IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
                             std::optional<Duration> exec_time, std::string_view output,
                             const RunTally& tally) override;
+    IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:

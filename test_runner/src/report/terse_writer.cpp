@@ -78,7 +78,7 @@ IoResult<bool> TerseWriter::on_run_finish(const RunTally& tally) {
     // format only.
     if (tally.failed != 0)
         TEST_RUNNER_TRY(out_.plain(section_text("failures", tally.failures)));
-    const auto verdict = write_summary(out_, tally);
+    auto verdict = write_summary(out_, tally);
     if (!verdict)
         return verdict;
     if (test_count_ == 1 && tally.ignores.size() == 1 && tally.ignores[0].desc.ignore_message) {

@@ -12,7 +12,7 @@
 namespace test_runner {
 
 std::optional<std::string> file_setting(const Environment& env, std::string_view name) {
-    std::optional<std::string> path = env.get(name);
+    std::optional<std::string> path = env.get_bytes(name);
     if (path && path->empty())
         return std::nullopt;
     return path;

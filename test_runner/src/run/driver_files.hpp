@@ -17,8 +17,8 @@ inline constexpr std::string_view XML_OUTPUT_FILE_SETTING = "XML_OUTPUT_FILE";
 // A run creates (or touches) this file to show that it understands sharding.
 inline constexpr std::string_view SHARD_STATUS_FILE_SETTING = "TEST_SHARD_STATUS_FILE";
 
-// The path a setting names. An empty value counts as not set: no file has an
-// empty name.
+// The path a setting names, as the bytes it is: a path need not be text. An
+// empty value counts as not set: no file has an empty name.
 std::optional<std::string> file_setting(const Environment& env, std::string_view name);
 
 // Creates the file, or sets the modification time of an existing one to now;

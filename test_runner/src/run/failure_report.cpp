@@ -48,15 +48,18 @@ bool take_backtrace_note() {
     return note_due.exchange(false);
 }
 
-void report_failure(const FailurePlace& place, std::string_view message,
-                    const CapturedStack* stack) {
+std::string report_failure(const FailurePlace& place, std::string_view message,
+                           const CapturedStack* stack) {
     std::string text = failure_text(current_thread_name(), current_thread_id(), place, message);
     if (stack != nullptr)
         text += backtrace_of(*stack, backtrace_mode(), program_symbolizer());
+    const std::size_t without_note = text.size();
     if (take_backtrace_note())
         text += BACKTRACE_NOTE;
     std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cerr.flush();
+    text.resize(without_note);
+    return text;
 }
 
 }  // namespace test_runner

@@ -72,8 +72,8 @@ bool take_backtrace_note();
 // Writes the calling thread's failure text, the backtrace of the stack when
 // there is one, and the note when it is due, through std::cerr in one piece:
 // into the test's capture buffer when one is bound to the thread, else straight
-// to standard error.
-void report_failure(const FailurePlace& place, std::string_view message,
-                    const CapturedStack* stack = nullptr);
+// to standard error. Returns what it wrote, less the note.
+std::string report_failure(const FailurePlace& place, std::string_view message,
+                           const CapturedStack* stack = nullptr);
 
 }  // namespace test_runner

@@ -2,12 +2,15 @@
 #include "run/test_body.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/check_binding.hpp"
@@ -38,9 +41,20 @@ std::vector<ExitAction>& exit_actions() {
 struct Raised {
     bool failed = false;
     std::string message;
+    // What report_failure printed, and where in the capture buffer.
+    std::string text;
+    std::size_t output_at = 0;
     // Set when the test called test_runner::skip.
     std::optional<TestSkipped> skipped{};
 };
+
+Raised reported(const FailurePlace& place, std::string message,
+                const CapturedStack* stack = nullptr) {
+    const std::string* buffer = current_capture_buffer();
+    const std::size_t output_at = buffer != nullptr ? buffer->size() : 0;
+    std::string text = report_failure(place, message, stack);
+    return {true, std::move(message), std::move(text), output_at};
+}
 
 // Calls fn and turns whatever it raises into a reported failure. An exception
 // without a place of its own is reported at the test's name.
@@ -50,17 +64,15 @@ Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
         fn();
         return {};
     } catch (const TestFailure& failure) {
-        report_failure(place_of(failure.where()), failure.message(), failure.stack());
-        return {true, failure.message()};
+        return reported(place_of(failure.where()), failure.message(), failure.stack());
     } catch (const TestSkipped& skipped) {
-        return {false, {}, skipped};
+        Raised raised;
+        raised.skipped = skipped;
+        return raised;
     } catch (const std::exception& error) {
-        report_failure(fallback, error.what());
-        return {true, error.what()};
+        return reported(fallback, error.what());
     } catch (...) {
-        const std::string message = "the test threw an exception that is not a std::exception";
-        report_failure(fallback, message);
-        return {true, message};
+        return reported(fallback, "the test threw an exception that is not a std::exception");
     }
 }
 
@@ -77,8 +89,7 @@ Raised after_failed_checks(Raised raised, const FailedChecks::Summary& checks) {
         return raised;
     std::string message = checks.count == 1 ? std::string("1 check failed")
                                             : std::to_string(checks.count) + " checks failed";
-    report_failure(place_of(checks.first_place), message, checks.first_stack.get());
-    return {true, std::move(message)};
+    return reported(place_of(checks.first_place), std::move(message), checks.first_stack.get());
 }
 
 TestResult result_of(const TestDescriptor& desc, const Raised& raised) {
@@ -137,8 +148,9 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
             });
         }
         raised = after_failed_checks(std::move(raised), checks->close());
+        done.measured_time = std::chrono::steady_clock::now() - start;
         if (settings.time_options)
-            done.exec_time = std::chrono::steady_clock::now() - start;
+            done.exec_time = done.measured_time;
         running_test = nullptr;
         if (!settings.capture)
             flush_thread_output();
@@ -151,6 +163,14 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         return done;
     }
     done.result = result_of(desc, raised);
+    if (raised.failed) {
+        // The empty line before the failure text only parts it from the
+        // output on the console.
+        std::string_view text = raised.text;
+        if (text.starts_with('\n'))
+            text.remove_prefix(1);
+        done.raised = RaisedFailure{std::move(raised.message), std::string(text), raised.output_at};
+    }
     if (done.result.status == TestStatus::ok && settings.time_options &&
         settings.time_options->error_on_excess &&
         *done.exec_time >= settings.time_options->threshold_for(desc.test_type).critical) {

@@ -13,9 +13,10 @@ struct TestBodySettings {
     std::optional<TestTimeOptions> time_options{};
 };
 
-// Captures the test's output (unless capture is off), times it (with time
-// options), calls its function and catches whatever it raises, and returns the
-// completed test. The failure text of a failing test lands in its output.
+// Captures the test's output (unless capture is off), times it, calls its
+// function and catches whatever it raises, and returns the completed test. The
+// failure text of a failing test lands in its output, and the failure is also
+// kept on its own.
 CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings);
 
 // Runs the calling thread's exit actions (registered by the test with

@@ -13,8 +13,6 @@
 #include "color/color_terminal_factory.hpp"
 #include "core/environment.hpp"
 #include "core/sinks.hpp"
-#include "report/buffered_file_sink.hpp"
-#include "report/junit_writer.hpp"
 #include "report/log_file.hpp"
 #include "report/run_reporter.hpp"
 #include "report/tee_writer.hpp"
@@ -30,6 +28,7 @@
 #include "run/thread_identity.hpp"
 #include "run/worker_count.hpp"
 #include "run/writer_factory.hpp"
+#include "run/xml_output_file.hpp"
 #include "test_runner/test_runner.hpp"
 
 namespace test_runner {
@@ -49,15 +48,6 @@ IoResult<std::unique_ptr<OutputSink>> open_log(const RunOptions& options) {
     if (!options.logfile)
         return std::unique_ptr<OutputSink>();
     return create_log_file(*options.logfile);
-}
-
-// The JUnit document that a test driver asked for with XML_OUTPUT_FILE; created
-// (or emptied) when the run starts. Null when the setting is not set.
-IoResult<std::unique_ptr<BufferedFileSink>> open_xml_output(const Environment& env) {
-    const std::optional<std::string> path = file_setting(env, XML_OUTPUT_FILE_SETTING);
-    if (!path)
-        return std::unique_ptr<BufferedFileSink>();
-    return create_buffered_file(*path);
 }
 
 // Listing ignores sharding and the files of a test driver's run: no shard is
@@ -89,8 +79,8 @@ std::uint64_t clock_seed() {
 }
 
 int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
-              std::span<const TestDescriptor> tests, const Environment& env, FdSink& stdout_sink,
-              bool* left_running) {
+              std::span<const TestDescriptor> tests, const Environment& env,
+              std::string_view program_path, FdSink& stdout_sink, bool* left_running) {
     const bool capture = !options.nocapture;
     std::unique_ptr<ColorTerminal> terminal;
     if (should_use_color(options.color, capture, isatty(STDOUT_FILENO) == 1,
@@ -113,21 +103,18 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
     auto log = open_log(options);
     if (!log)
         return io_error_exit(log.error());
-    auto xml_file = open_xml_output(env);
+    auto xml_file = open_xml_output_file(env, program_path);
     if (!xml_file)
         return io_error_exit(xml_file.error());
     if (const auto status_file = file_setting(env, SHARD_STATUS_FILE_SETTING)) {
         if (auto touched = touch_file(*status_file); !touched)
             return io_error_exit(touched.error());
     }
-    // The document of the file comes from the same writer as --format junit's,
-    // fed the same events after the console's writer.
-    std::optional<JunitWriter> xml_writer;
+    // The document of the file is fed the same events after the console's writer.
     std::optional<TeeWriter> both_writers;
     ReportWriter* run_writer = writer.get();
-    if (BufferedFileSink* xml_sink = xml_file.value().get()) {
-        xml_writer.emplace(*xml_sink);
-        both_writers.emplace(*writer, *xml_writer);
+    if (XmlOutputFile* xml = xml_file.value().get()) {
+        both_writers.emplace(*writer, xml->writer());
         run_writer = &*both_writers;
     }
     RunReporter reporter(*run_writer, log.value().get(), options.show_output);
@@ -152,8 +139,8 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
     const auto verdict = reporter.run_finish(std::chrono::steady_clock::now() - started);
     if (!verdict)
         return io_error_exit(verdict.error());
-    if (BufferedFileSink* xml_sink = xml_file.value().get()) {
-        if (auto closed = xml_sink->close(); !closed)
+    if (XmlOutputFile* xml = xml_file.value().get()) {
+        if (auto closed = xml->close(); !closed)
             return io_error_exit(closed.error());
     }
     return *verdict ? EXIT_OK : EXIT_FAILED;
@@ -190,7 +177,9 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
         }
     }
     return options.list ? list_stage(options, tests, env, stdout_sink)
-                        : run_stage(options, shard, tests, env, stdout_sink, left_running);
+                        : run_stage(options, shard, tests, env,
+                                    args.empty() ? std::string_view() : args.front(), stdout_sink,
+                                    left_running);
 }
 
 }  // namespace

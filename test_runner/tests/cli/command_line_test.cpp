@@ -562,9 +562,12 @@ TEST(CommandLine, TestDriverFilter) {
              o.exact = true;
              o.list = true;
          })},
-        // Empty or not valid UTF-8: not set.
+        // Empty: not set. Not valid UTF-8: a filter of those bytes, as one on
+        // the command line would be.
         {{}, {{"TESTBRIDGE_TEST_ONLY", ""}}, options()},
-        {{}, {{"TESTBRIDGE_TEST_ONLY", "\xff"}}, options()},
+        {{}, {{"TESTBRIDGE_TEST_ONLY", "caf\xe9"}}, options([](RunOptions& o) {
+             o.filters = {"caf\xe9"};
+         })},
         // A "--" with nothing after it gives no filter either.
         {{"--"}, only_mapping, options([](RunOptions& o) { o.filters = {"mapping"}; })},
     });

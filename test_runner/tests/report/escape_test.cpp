@@ -85,6 +85,29 @@ TEST(XmlEscapeAttribute, EscapesMarkupWhitespaceAndForbiddenCharacters) {
     }
 }
 
+TEST(XmlEscapeText, EscapesMarkupAndForbiddenCharactersAndKeepsLineBreaks) {
+    const std::vector<Case> cases = {
+        {"", ""},
+        {"thread 'a' panicked at a.cpp:1:2:\nit broke\n",
+         "thread 'a' panicked at a.cpp:1:2:\nit broke\n"},
+        {"x & y", "x &amp; y"},
+        {"<tag> ]]> <?x?>", "&lt;tag&gt; ]]&gt; &lt;?x?&gt;"},
+        {"say \"hi\" it's", "say \"hi\" it's"},
+        {"a\tb", "a\tb"},
+        {"a\r\nb\r", "a&#xD;\nb&#xD;"},
+        {"\x1b[0m", "\\u001b[0m"},
+        {std::string("\0", 1), "\\u0000"},
+        {"\x7f", "\x7f"},
+        {"\xef\xbf\xbe", "\\ufffe"},
+        {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+        {"bad\xff", "bad" + REPLACEMENT},
+        {"&amp;", "&amp;amp;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(xml_escape_text(c.input), c.expected) << testing::PrintToString(c.input);
+    }
+}
+
 TEST(CdataText, SplitsAtLineBreaksAndProtectsMarkup) {
     const std::vector<Case> cases = {
         {"", "<![CDATA[]]>"},

@@ -148,5 +148,29 @@ TEST(SecondsText, WholeSecondsPlusNanoseconds) {
     }
 }
 
+// Fixed decimals, correctly rounded from the double of the seconds.
+TEST(AppendFixedSeconds, RoundsToTheDecimalsGiven) {
+    struct Case {
+        nanoseconds duration;
+        int decimals;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {nanoseconds(0), 3, "0.000"},
+        {nanoseconds(499'999), 3, "0.000"},
+        {nanoseconds(500'001), 3, "0.001"},
+        {nanoseconds(12'345'678), 3, "0.012"},
+        {milliseconds(1500), 3, "1.500"},
+        {seconds(3600) + nanoseconds(999'600'000), 3, "3601.000"},
+        {nanoseconds(12'500'000), 2, "0.01"},
+        {nanoseconds(4'201'700), 9, "0.004201700"},
+    };
+    for (const auto& c : cases) {
+        std::string text = "time=";
+        append_fixed_seconds(text, c.duration, c.decimals);
+        EXPECT_EQ(text, "time=" + c.expected) << c.duration.count() << " " << c.decimals;
+    }
+}
+
 }  // namespace
 }  // namespace test_runner

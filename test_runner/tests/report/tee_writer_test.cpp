@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/sinks.hpp"
@@ -31,6 +35,48 @@ IoResult<bool> drive_run(ReportWriter& writer) {
     TEST_RUNNER_TRY(reporter.test_result(
         {MAPPING_TEST, TestResult::failed(), std::nullopt, failure_output(MAPPING_NAME)}));
     return reporter.run_finish(milliseconds(12));
+}
+
+// Keeps what it is given of each finished test's whole record.
+class RecordReadingWriter final : public ReportWriter {
+public:
+    IoStatus on_list_start() override { return {}; }
+    IoStatus on_test_listed(const TestDescriptor&, std::string_view) override { return {}; }
+    IoStatus on_list_finish(const ListTally&) override { return {}; }
+    IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override { return {}; }
+    IoStatus on_test_start(const TestDescriptor&) override { return {}; }
+    IoStatus on_test_timeout(const TestDescriptor&) override { return {}; }
+    IoStatus on_test_result(const TestDescriptor&, const TestResult&, std::optional<Duration>,
+                            std::string_view, const RunTally&) override {
+        return IoError{EINVAL};
+    }
+    IoStatus on_test_completed(const CompletedTest& test, const RunTally&) override {
+        seen.push_back(std::string(test.desc.name) + " " +
+                       std::to_string(test.measured_time.count()) + " " +
+                       (test.raised ? test.raised->message : "-"));
+        return {};
+    }
+    IoResult<bool> on_run_finish(const RunTally& tally) override { return tally.failed == 0; }
+
+    std::vector<std::string> seen;
+};
+
+// The reporter hands each finished test over whole: a writer that reads the
+// record gets all of it through the tee, the others their result pieces.
+TEST(TeeWriter, TheWholeRecordReachesAWriterThatReadsIt) {
+    RecordingWriter pieces;
+    RecordReadingWriter whole;
+    TeeWriter tee(pieces, whole);
+    RunReporter reporter(tee, nullptr, false);
+    CompletedTest failed{MAPPING_TEST, TestResult::failed(), std::nullopt, "out"};
+    failed.measured_time = milliseconds(5);
+    failed.raised = RaisedFailure{"it broke", "it broke\n", 3};
+    ASSERT_TRUE(reporter.test_result(std::move(failed)).has_value());
+    EXPECT_EQ(whole.seen,
+              std::vector<std::string>{std::string(MAPPING_NAME) + " 5000000 it broke"});
+    EXPECT_EQ(pieces.calls(),
+              std::vector<std::string>{"result " + std::string(MAPPING_NAME) +
+                                       " status=1 time=none output=out seen=0/0/0/0/0"});
 }
 
 TEST(TeeWriter, BothWritersSeeEveryEventInTheSameOrder) {

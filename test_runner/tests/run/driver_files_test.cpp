@@ -15,13 +15,15 @@
 namespace test_runner {
 namespace {
 
+// A path is bytes: one that is not valid UTF-8 is a path all the same.
 TEST(FileSetting, AnEmptyPathCountsAsNotSet) {
     MapEnvironment env;
     EXPECT_EQ(file_setting(env, XML_OUTPUT_FILE_SETTING), std::nullopt);
     env.set("XML_OUTPUT_FILE", "");
     EXPECT_EQ(file_setting(env, XML_OUTPUT_FILE_SETTING), std::nullopt);
     env.set("XML_OUTPUT_FILE", "\xff.xml");
-    EXPECT_EQ(file_setting(env, XML_OUTPUT_FILE_SETTING), std::nullopt);
+    EXPECT_EQ(file_setting(env, XML_OUTPUT_FILE_SETTING), "\xff.xml");
+    EXPECT_EQ(env.get("XML_OUTPUT_FILE"), std::nullopt);
     env.set("XML_OUTPUT_FILE", "out/test.xml");
     EXPECT_EQ(file_setting(env, XML_OUTPUT_FILE_SETTING), "out/test.xml");
     env.set("TEST_SHARD_STATUS_FILE", " ");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -157,6 +159,45 @@ TEST_F(RunTestBody, CaptureOffLeavesOutputEmpty) {
     const CompletedTest done = run(described("passes", [] {}), {.capture = false});
     EXPECT_EQ(done.result.status, TestStatus::ok);
     EXPECT_EQ(done.output, "");
+}
+
+// The failure is kept apart from the output too: its message, its text as
+// printed without the empty line before it, and where its printing begins.
+TEST_F(RunTestBody, TheRaisedFailureIsKeptBesideTheOutput) {
+    EXPECT_EQ(run(described("passes", passes)).raised, std::nullopt);
+    const CompletedTest done = run(described("fails", fails_with_message));
+    ASSERT_TRUE(done.raised.has_value());
+    const std::string text =
+        "thread 'fails' (7) panicked at test_runner/tests/run/test_body_test.cpp:" +
+        std::to_string(fail_place.line()) + ":" + std::to_string(fail_place.column()) +
+        ":\nit broke\n";
+    EXPECT_EQ(done.raised->message, "it broke");
+    EXPECT_EQ(done.raised->text, text);
+    EXPECT_EQ(done.raised->output_at, std::string("before\n").size());
+    EXPECT_EQ(done.output.substr(done.raised->output_at), "\n" + text);
+
+    const CompletedTest uncaptured = run(described("std", throws_std), {.capture = false});
+    ASSERT_TRUE(uncaptured.raised.has_value());
+    EXPECT_EQ(uncaptured.raised->message, "runtime trouble");
+    EXPECT_EQ(uncaptured.raised->text,
+              "thread 'std' (7) panicked at dir/cases.cpp:3:4:\n"
+              "runtime trouble\n");
+    EXPECT_EQ(uncaptured.raised->output_at, 0U);
+}
+
+void sleeps() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// Every test is timed; only the time options make the time an execution time.
+TEST_F(RunTestBody, EveryTestIsTimed) {
+    const CompletedTest untimed = run(described("sleeps", sleeps));
+    EXPECT_GE(untimed.measured_time, std::chrono::milliseconds(20));
+    EXPECT_FALSE(untimed.exec_time.has_value());
+    const CompletedTest timed =
+        run(described("sleeps", sleeps), {.time_options = TestTimeOptions{}});
+    EXPECT_GE(timed.measured_time, std::chrono::milliseconds(20));
+    EXPECT_EQ(timed.exec_time, timed.measured_time);
 }
 
 TEST_F(RunTestBody, TimesWithTimeOptionsAndEnforcesTheCriticalTime) {

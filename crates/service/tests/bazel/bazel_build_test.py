@@ -32,7 +32,8 @@ GOLDENS = os.path.dirname(os.path.abspath(__file__))
 # Lines of Bazel's own report worth showing in the test's output.
 SUMMARY = re.compile(r"^(//|Executed |INFO: Elapsed time|INFO: Build completed|"
                      r"FAILED|ERROR|  Stats over)")
-MASKS = [(re.compile(rb"finished in \d+\.\d\ds"), b"finished in <time>")]
+MASKS = [(re.compile(rb"finished in \d+\.\d\ds"), b"finished in <time>"),
+         (re.compile(rb'time="\d+\.\d{3}"'), b'time="<time>"')]
 
 
 def bazel_env(work_dir):
@@ -108,7 +109,7 @@ def main():
             xml = f.read()
         with open(os.path.join(folder, "test.log"), "rb") as f:
             log = f.read()
-        for name in re.findall(rb'<testcase classname="integration" name="([^"]+)"', xml):
+        for name in re.findall(rb'<testcase classname="[^"]*" name="([^"]+)"', xml):
             ran_in.setdefault(name.decode(), []).append(shard)
         if not compare(f"{shard}/test.xml", os.path.join(GOLDENS, f"{shard}.xml"), xml):
             failures.append(f"{shard}/test.xml is not the program's JUnit document")

@@ -1,0 +1,89 @@
+// The JUnit document for CI servers, which the run writes to the file that
+// XML_OUTPUT_FILE names: indented, every test case with its time, its failure
+// apart from its output, ignored tests as skipped ones.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "report/report_writer.hpp"
+
+namespace test_runner {
+
+// Keeps a record of every finished test and writes the whole document when the
+// run ends, a test case a write; nothing before. A listing writes nothing.
+//
+//   <?xml version="1.0" encoding="UTF-8"?>
+//   <testsuites tests="3" failures="1" errors="0" time="0.012">
+//     <testsuite name="PROGRAM" tests="3" failures="1" errors="0" skipped="1" time="0.012">
+//       <testcase classname="words" name="counts" time="0.001"/>
+//       <testcase classname="words" name="splits" time="0.002">
+//         <failure message="FIRST LINE" type="assert">FAILURE TEXT</failure>
+//         <system-out>WHAT THE TEST PRINTED</system-out>
+//       </testcase>
+//       <testcase classname="PROGRAM" name="online" time="0.000">
+//         <skipped message="REASON"/>
+//       </testcase>
+//     </testsuite>
+//   </testsuites>
+class CiJunitWriter final : public ReportWriter {
+public:
+    // program_name names the suite, and is the class name of the tests that
+    // belong to no suite of their own (no "::" in their names).
+    CiJunitWriter(OutputSink& out, std::string program_name)
+        : out_(out), program_name_(std::move(program_name)) {}
+
+    IoStatus on_list_start() override { return {}; }
+    IoStatus on_test_listed(const TestDescriptor&, std::string_view) override { return {}; }
+    IoStatus on_list_finish(const ListTally&) override { return {}; }
+    IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override { return {}; }
+    IoStatus on_test_start(const TestDescriptor&) override { return {}; }
+    IoStatus on_test_timeout(const TestDescriptor&) override { return {}; }
+    // A caller that has only these pieces gets the execution time, if any, as
+    // the test's time, and the failure inside the output.
+    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
+                            std::optional<Duration> exec_time, std::string_view output,
+                            const RunTally& tally) override;
+    IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) override;
+    IoResult<bool> on_run_finish(const RunTally& tally) override;
+
+private:
+    // One run of a test's function, as the document shows it.
+    struct Try {
+        Duration time{};
+        // The failure's message attribute, its type, and its content; no
+        // failure element when the type is empty.
+        std::string failure_message{};
+        std::string failure_type{};
+        std::string failure_text{};
+        // The system-out: what the test printed, without the failure text
+        // that the failure element holds.
+        std::string output{};
+    };
+
+    // One test case, with every try of its test in order. The last try
+    // decides the outcome; a test that the runner ran again after failing
+    // would hold its failed tries before it. Today a test runs once.
+    struct Case {
+        std::string class_name{};
+        std::string name{};
+        bool skipped = false;
+        // The skipped element's message; none when empty.
+        std::string skip_message{};
+        std::vector<Try> tries{};
+    };
+
+    Case case_of(const CompletedTest& test) const;
+    // The lines of one test case, line breaks included.
+    static std::string case_text(const Case& test_case);
+
+    OutputSink& out_;
+    std::string program_name_;
+    std::vector<Case> cases_;
+};
+
+}  // namespace test_runner

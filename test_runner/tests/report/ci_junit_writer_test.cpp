@@ -1,0 +1,241 @@
+// The JUnit document for CI: each kind of test case, and the document around
+// them.
+#include "report/ci_junit_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/sinks.hpp"
+
+namespace test_runner {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr std::string_view PROGRAM = "word_count_tests";
+
+// A run of the given tests through the writer: the document it wrote.
+std::string document_of(const std::vector<CompletedTest>& tests, Duration elapsed) {
+    MemorySink sink;
+    CiJunitWriter writer(sink, std::string(PROGRAM));
+    RunTally tally;
+    tally.total = tests.size();
+    EXPECT_TRUE(writer.on_run_start(tests.size(), std::nullopt));
+    for (const CompletedTest& test : tests) {
+        EXPECT_TRUE(writer.on_test_start(test.desc));
+        EXPECT_TRUE(writer.on_test_completed(test, tally));
+        if (test.result.counts_as_failed())
+            ++tally.failed;
+    }
+    // Nothing is written before the run ends.
+    EXPECT_EQ(sink.text(), "");
+    tally.elapsed = elapsed;
+    const IoResult<bool> verdict = writer.on_run_finish(tally);
+    EXPECT_TRUE(verdict.has_value());
+    EXPECT_EQ(verdict.value(), tally.failed == 0);
+    return sink.text();
+}
+
+CompletedTest completed(std::string_view name, TestResult result, Duration time,
+                        std::string output = "") {
+    CompletedTest test{TestDescriptor{.name = name}, std::move(result), std::nullopt,
+                       std::move(output)};
+    test.measured_time = time;
+    return test;
+}
+
+// The way a failing test leaves its record: what it printed, then the printed
+// failure (an empty line, the text, the note), and the failure on its own.
+CompletedTest failed(std::string_view name, std::string printed, std::string message,
+                     std::string text) {
+    CompletedTest test = completed(name, TestResult::failed(), milliseconds(3), printed);
+    test.output += "\n" + text + "note: run with `TEST_RUNNER_BACKTRACE=1` ...\n";
+    test.raised = RaisedFailure{std::move(message), std::move(text), printed.size()};
+    return test;
+}
+
+CompletedTest ignored(std::string_view name, std::optional<std::string_view> reason) {
+    CompletedTest test = completed(name, TestResult::ignored(), Duration::zero());
+    test.desc.ignore = true;
+    test.desc.ignore_message = reason;
+    return test;
+}
+
+struct CaseRow {
+    const char* what;
+    CompletedTest test;
+    std::string lines;
+};
+
+const std::string BACKTRACE_FAILURE =
+    "thread 'words::splits' (3) panicked at words.cpp:55:5:\n"
+    "assertion `left == right` failed: a tab separates words\n"
+    "  left: 1\n"
+    " right: 2\n"
+    "stack backtrace:\n"
+    "   0: splits_at_tabs()\n"
+    "             at ./words.cpp:55\n";
+
+std::vector<CaseRow> case_rows() {
+    std::vector<CaseRow> rows = {
+        {"a pass outside any suite: the program's name is the class name",
+         completed("counts_a_book", TestResult::ok(), microseconds(12'345)),
+         "    <testcase classname=\"word_count_tests\" name=\"counts_a_book\" time=\"0.012\"/>\n"},
+        {"a pass in a nested suite: the class name ends at the last ::",
+         completed("text::words::counts", TestResult::ok(), milliseconds(1'500)),
+         "    <testcase classname=\"text::words\" name=\"counts\" time=\"1.500\"/>\n"},
+        {"a pass that printed: its output, whatever the console shows",
+         completed("words::prints", TestResult::ok(), Duration::zero(), "one\ntwo\n"),
+         "    <testcase classname=\"words\" name=\"prints\" time=\"0.000\">\n"
+         "      <system-out>one\ntwo\n</system-out>\n"
+         "    </testcase>\n"},
+        {"a failure: the message's first line, the text with its backtrace, and what the test "
+         "printed before it without the printed failure",
+         failed("words::splits", "splitting\n",
+                "assertion `left == right` failed: a tab separates words\n  left: 1\n right: 2",
+                BACKTRACE_FAILURE),
+         "    <testcase classname=\"words\" name=\"splits\" time=\"0.003\">\n"
+         "      <failure message=\"assertion `left == right` failed: a tab separates words\" "
+         "type=\"assert\">thread 'words::splits' (3) panicked at words.cpp:55:5:\n"
+         "assertion `left == right` failed: a tab separates words\n"
+         "  left: 1\n"
+         " right: 2\n"
+         "stack backtrace:\n"
+         "   0: splits_at_tabs()\n"
+         "             at ./words.cpp:55\n"
+         "</failure>\n"
+         "      <system-out>splitting\n</system-out>\n"
+         "    </testcase>\n"},
+        {"a failure of a test that printed nothing: no system-out",
+         failed("words::empty", "", "no words",
+                "thread 'words::empty' (4) panicked at a:1:1:\n"
+                "no words\n"),
+         "    <testcase classname=\"words\" name=\"empty\" time=\"0.003\">\n"
+         "      <failure message=\"no words\" type=\"assert\">thread 'words::empty' (4) panicked "
+         "at a:1:1:\nno words\n</failure>\n"
+         "    </testcase>\n"},
+        {"the runner's own failure: its message, and the output whole",
+         completed("words::must_fail",
+                   TestResult::failed_with_message("test did not fail as expected"),
+                   milliseconds(2), "ran to the end\n"),
+         "    <testcase classname=\"words\" name=\"must_fail\" time=\"0.002\">\n"
+         "      <failure message=\"test did not fail as expected\" type=\"assert\">test did not "
+         "fail as expected\n</failure>\n"
+         "      <system-out>ran to the end\n</system-out>\n"
+         "    </testcase>\n"},
+        {"a time limit exceeded",
+         completed("words::slow", TestResult::time_limit_exceeded(), milliseconds(1'250)),
+         "    <testcase classname=\"words\" name=\"slow\" time=\"1.250\">\n"
+         "      <failure message=\"time limit exceeded\" type=\"timeout\"/>\n"
+         "    </testcase>\n"},
+        {"an ignored test without a reason", ignored("words::later", std::nullopt),
+         "    <testcase classname=\"words\" name=\"later\" time=\"0.000\">\n"
+         "      <skipped/>\n"
+         "    </testcase>\n"},
+        {"an ignored test with a reason", ignored("online", "needs network"),
+         "    <testcase classname=\"word_count_tests\" name=\"online\" time=\"0.000\">\n"
+         "      <skipped message=\"needs network\"/>\n"
+         "    </testcase>\n"},
+        {"XML's special characters, forbidden characters and invalid UTF-8 in names, messages "
+         "and output",
+         failed("a<b>::\"q\" & \x01z\xff", "]]> <? &\r\n\x1b[31m",
+                "bad <&> \"message\"\x7f\nsecond line", "bad <&>\n"),
+         "    <testcase classname=\"a&lt;b&gt;\" name=\"&quot;q&quot; &amp; \\u0001z\xef\xbf\xbd\" "
+         "time=\"0.003\">\n"
+         "      <failure message=\"bad &lt;&amp;&gt; &quot;message&quot;\x7f\" type=\"assert\">"
+         "bad &lt;&amp;&gt;\n</failure>\n"
+         "      <system-out>]]&gt; &lt;? &amp;&#xD;\n\\u001b[31m</system-out>\n"
+         "    </testcase>\n"},
+    };
+    return rows;
+}
+
+std::string document_around(const std::string& cases, int tests, int failures, int skipped,
+                            std::string_view run_time = "0.000") {
+    const std::string counts = " tests=\"" + std::to_string(tests) + "\" failures=\"" +
+                               std::to_string(failures) + "\" errors=\"0\"";
+    const std::string time = " time=\"" + std::string(run_time) + "\">\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + counts + time +
+           "  <testsuite name=\"word_count_tests\"" + counts + " skipped=\"" +
+           std::to_string(skipped) + "\"" + time + cases + "  </testsuite>\n</testsuites>\n";
+}
+
+TEST(CiJunitWriter, EachKindOfTestCase) {
+    for (const CaseRow& row : case_rows()) {
+        const bool failing = row.test.result.counts_as_failed();
+        const bool skipped = row.test.result.status == TestStatus::ignored;
+        EXPECT_EQ(document_of({row.test}, Duration::zero()),
+                  document_around(row.lines, 1, failing ? 1 : 0, skipped ? 1 : 0))
+            << row.what;
+    }
+}
+
+TEST(CiJunitWriter, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
+    const std::vector<CaseRow> rows = case_rows();
+    std::vector<CompletedTest> tests;
+    std::string cases;
+    int failures = 0;
+    int skipped = 0;
+    for (const CaseRow& row : rows) {
+        tests.push_back(row.test);
+        cases += row.lines;
+        failures += row.test.result.counts_as_failed() ? 1 : 0;
+        skipped += row.test.result.status == TestStatus::ignored ? 1 : 0;
+    }
+    // The run's time is the suite's and the document's.
+    EXPECT_EQ(document_of(tests, microseconds(4'321'000)),
+              document_around(cases, static_cast<int>(rows.size()), failures, skipped, "4.321"));
+    EXPECT_EQ(failures, 5);
+    EXPECT_EQ(skipped, 2);
+}
+
+TEST(CiJunitWriter, ARunWithoutTestsIsAnEmptySuite) {
+    EXPECT_EQ(document_of({}, milliseconds(1)),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<testsuites tests=\"0\" failures=\"0\" errors=\"0\" time=\"0.001\">\n"
+              "  <testsuite name=\"word_count_tests\" tests=\"0\" failures=\"0\" errors=\"0\" "
+              "skipped=\"0\" time=\"0.001\"/>\n"
+              "</testsuites>\n");
+}
+
+// A caller with only the pieces of a result: the execution time is the test's
+// time, and a failure is in the output.
+TEST(CiJunitWriter, TheResultPiecesAloneMakeATestCaseToo) {
+    MemorySink sink;
+    CiJunitWriter writer(sink, "prog");
+    const RunTally tally;
+    ASSERT_TRUE(writer.on_test_result(TestDescriptor{.name = "timed"}, TestResult::ok(),
+                                      milliseconds(7), "", tally));
+    ASSERT_TRUE(writer.on_test_result(TestDescriptor{.name = "s::failing"}, TestResult::failed(),
+                                      std::nullopt, "\nthread 's::failing' failed\n", tally));
+    ASSERT_TRUE(writer.on_run_finish(tally));
+    EXPECT_NE(sink.text().find("    <testcase classname=\"prog\" name=\"timed\" time=\"0.007\"/>\n"
+                               "    <testcase classname=\"s\" name=\"failing\" time=\"0.000\">\n"
+                               "      <failure type=\"assert\"/>\n"
+                               "      <system-out>\nthread 's::failing' failed\n</system-out>\n"),
+              std::string::npos)
+        << sink.text();
+}
+
+TEST(CiJunitWriter, AFailedWriteEndsTheDocumentWithItsError) {
+    for (std::size_t fail_at : {0U, 1U, 2U}) {
+        MemorySink sink;
+        sink.fail_from_write(fail_at, ENOSPC);
+        CiJunitWriter writer(sink, "prog");
+        RunTally tally;
+        ASSERT_TRUE(writer.on_test_completed(completed("a", TestResult::ok(), {}), tally));
+        const IoResult<bool> verdict = writer.on_run_finish(tally);
+        ASSERT_FALSE(verdict.has_value()) << fail_at;
+        EXPECT_EQ(verdict.error(), IoError{ENOSPC});
+        EXPECT_EQ(sink.events().size(), fail_at);
+    }
+}
+
+}  // namespace
+}  // namespace test_runner
