@@ -96,6 +96,8 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         if (settings.capture)
             capture.emplace(done.output);
         running_test = &desc;
+        if (settings.watch != nullptr)
+            settings.watch->test_begins(desc);
         const auto start = std::chrono::steady_clock::now();
         raised = call_catching(place_of(desc), [&] {
             if (desc.test_fn == nullptr)
@@ -104,6 +106,8 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         });
         if (settings.time_options)
             done.exec_time = std::chrono::steady_clock::now() - start;
+        if (settings.watch != nullptr)
+            settings.watch->test_ends(desc);
         running_test = nullptr;
         if (!settings.capture)
             flush_thread_output();

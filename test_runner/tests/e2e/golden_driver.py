@@ -26,6 +26,10 @@ fresh temporary directory (where no file is yet). For each one used, the golden
 ends with a section of that name ('--- logfile', '--- xmlfile', ... in this
 order) holding what the program left there, or '<no file>' when it left none.
 
+--supervised runs the scenario under supervision (TEST_RUNNER_SUPERVISE=1
+added to its environment) and compares with the same golden: a run in which no
+test crashes or hangs reports the same either way.
+
 Volatile fields are masked in the actual output before the comparison:
 durations, and the line and column of failures raised in the runner's own
 sources ('# keep: places' shows them, for programs whose failure places are
@@ -35,7 +39,7 @@ of frame lines after "stack backtrace:" becomes one line "<frames>"), whose
 functions and lines vary with the optimiser where the runner's own frames are
 shown.
 
-    golden_driver.py PROGRAM GOLDEN [--regenerate]
+    golden_driver.py PROGRAM GOLDEN [--regenerate | --supervised]
 """
 
 import os
@@ -151,8 +155,10 @@ def clean_environment():
     return env
 
 
-def run(program, header, paths):
+def run(program, header, paths, supervised=False):
     env = clean_environment()
+    if supervised:
+        env["TEST_RUNNER_SUPERVISE"] = "1"
     for item in shlex.split(header.get("env", "")):
         key, _, value = item.partition("=")
         env[key] = with_paths(value, paths)
@@ -227,11 +233,14 @@ def main():
         raise SystemExit(__doc__)
     program, golden_path = sys.argv[1], sys.argv[2]
     regenerate = "--regenerate" in sys.argv[3:]
+    supervised = "--supervised" in sys.argv[3:]
+    if regenerate and supervised:
+        raise SystemExit("golden_driver: a golden is regenerated from the unsupervised run")
     with open(golden_path, "rb") as f:
         header, want_out, want_err, want_files = parse_golden(f.read())
     with tempfile.TemporaryDirectory() as tmp:
         paths = {name: os.path.join(tmp, file) for name, file in FILES}
-        status, out, err = run(program, header, paths)
+        status, out, err = run(program, header, paths, supervised)
         got_files = {}
         for name in want_files:
             got_files[name] = NO_FILE.get(name, b"<no file>\n")
