@@ -48,6 +48,22 @@ std::optional<ResultPayload> decode_result(std::string_view payload) {
     return result;
 }
 
+void encode_ending(const EndingPayload& ending, char (&out)[ENDING_PAYLOAD_SIZE]) {
+    out[0] = static_cast<char>((ending.value ? 1 : 0) | (ending.note_due ? 2 : 0));
+    put_u32(out + 1, ending.value.value_or(0));
+}
+
+std::optional<EndingPayload> decode_ending(std::string_view payload) {
+    if (payload.size() != ENDING_PAYLOAD_SIZE)
+        return std::nullopt;
+    EndingPayload ending;
+    const auto flags = static_cast<unsigned char>(payload[0]);
+    if ((flags & 1U) != 0)
+        ending.value = get_u32(payload.data() + 1);
+    ending.note_due = (flags & 2U) != 0;
+    return ending;
+}
+
 bool FrameBlock::add(FrameKind kind, std::uint32_t test, std::string_view payload,
                      std::uint8_t part) {
     if (payload.size() > MAX_FRAME_PAYLOAD ||

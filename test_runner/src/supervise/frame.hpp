@@ -40,14 +40,16 @@ enum class FrameKind : std::uint8_t {
     // text. Payload: ResultPayload.
     result,
     // The thread of the test (or NO_TEST: a thread that runs none) got a fatal
-    // signal. Payload: the signal (u32). What the test had printed follows as
-    // crash_output text.
+    // signal. Payload: EndingPayload with the signal. What the test had
+    // printed follows as crash_output text.
     crashed,
-    // The thread of the test called exit() or quick_exit(). Payload: the
-    // status of exit() (u32), none for quick_exit(). Output follows as for a crash.
+    // The thread of the test called exit() or quick_exit(). Payload:
+    // EndingPayload with the status of exit(), none for quick_exit(). Output
+    // follows as for a crash.
     exited,
     // The report on a test past its time limit is complete: its output and,
     // with backtraces on, the frames of its thread came before as text.
+    // Payload: EndingPayload without a value.
     hang_report_done,
     // The worker's main thread failed (and has printed why): the run stops.
     runner_failed,
@@ -92,6 +94,19 @@ struct ResultPayload {
 inline constexpr std::size_t RESULT_PAYLOAD_SIZE = 11;
 void encode_result(const ResultPayload& result, char (&out)[RESULT_PAYLOAD_SIZE]);
 std::optional<ResultPayload> decode_result(std::string_view payload);
+
+// The payload of the frames that tell how the worker ends.
+struct EndingPayload {
+    std::optional<std::uint32_t> value;  // the signal, or the status of exit()
+    // The worker's backtrace note still due: the report of the test that
+    // ended the worker may have shown it.
+    bool note_due = false;
+
+    friend bool operator==(const EndingPayload&, const EndingPayload&) = default;
+};
+inline constexpr std::size_t ENDING_PAYLOAD_SIZE = 5;
+void encode_ending(const EndingPayload& ending, char (&out)[ENDING_PAYLOAD_SIZE]);
+std::optional<EndingPayload> decode_ending(std::string_view payload);
 
 // Fixed-width numbers in payloads.
 void put_u32(char* out, std::uint32_t value);

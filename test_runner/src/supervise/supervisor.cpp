@@ -114,6 +114,7 @@ private:
         texts_.clear();
         started_at_.clear();
         ending_.reset();
+        ending_note_due_ = true;
         hung_.reset();
         hang_reported_ = false;
         done_ = false;
@@ -258,16 +259,17 @@ private:
                 return on_result(frame);
             case FrameKind::crashed:
             case FrameKind::exited:
-                if (!ending_) {
-                    Ending ending{frame.kind, frame.test, std::nullopt};
-                    if (frame.payload.size() == 4)
-                        ending.value = get_u32(frame.payload.data());
-                    ending_ = ending;
+                if (const auto payload = decode_ending(frame.payload); payload && !ending_) {
+                    ending_ = Ending{frame.kind, frame.test, payload->value};
+                    ending_note_due_ = payload->note_due;
                 }
                 return {};
             case FrameKind::hang_report_done:
-                if (hung_ && *hung_ == frame.test)
+                if (const auto payload = decode_ending(frame.payload);
+                    payload && hung_ && *hung_ == frame.test) {
                     hang_reported_ = true;
+                    ending_note_due_ = payload->note_due;
+                }
                 return {};
             case FrameKind::runner_failed:
                 worker_failed_ = true;
@@ -402,6 +404,7 @@ private:
                 done.output = with_ending(std::move(texts.crash_output), ended_line(wait_status));
             }
             unexplained_.reset();
+            note_due_ = note_due_ && ending_note_due_;
             TEST_RUNNER_TRY(finish(culprit, std::move(done)));
         }
         if (end.finished_culprit) {
@@ -458,6 +461,7 @@ private:
     std::unordered_map<std::uint32_t, TestTexts> texts_;
     std::unordered_map<std::uint32_t, Clock::time_point> started_at_;
     std::optional<Ending> ending_;
+    bool ending_note_due_ = true;
     std::optional<std::uint32_t> hung_;
     bool hang_reported_ = false;
     bool done_ = false;

@@ -12,11 +12,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "core/backtrace_mode.hpp"
 #include "core/captured_stack.hpp"
 #include "run/backtrace_text.hpp"
+#include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
 #include "run/stack_symbolizer.hpp"
 #include "supervise/frame.hpp"
@@ -58,11 +60,13 @@ sem_t hung_answered;
 // Sends the frame that ends the process, then what the thread's test had
 // printed: the frame first, since reading a buffer that the crash may have
 // left half-written can crash again.
-void send_end(FrameKind kind, std::string_view payload) {
+void send_end(FrameKind kind, std::optional<std::uint32_t> value) {
     const int fd = events_fd.load();
     const std::uint32_t test = thread_test;
+    char payload[ENDING_PAYLOAD_SIZE];
+    encode_ending({value, backtrace_note_due()}, payload);
     FrameBlock block;
-    if (!block.add(kind, test, payload) || !block.send(fd))
+    if (!block.add(kind, test, {payload, sizeof payload}) || !block.send(fd))
         return;
     if (const std::string* captured = current_capture_buffer()) {
         if (block.add_text(fd, test, TextPart::crash_output, *captured))
@@ -99,9 +103,7 @@ void restore_previous(int sig) {
 void on_fatal_signal(int sig, siginfo_t* info, void* /*context*/) {
     const int saved_errno = errno;
     if (!end_claimed.exchange(true)) {
-        char payload[4];
-        put_u32(payload, static_cast<std::uint32_t>(sig));
-        send_end(FrameKind::crashed, {payload, sizeof payload});
+        send_end(FrameKind::crashed, static_cast<std::uint32_t>(sig));
         end_sent.store(true);
     } else {
         wait_for_end_sent();
@@ -117,16 +119,14 @@ void on_fatal_signal(int sig, siginfo_t* info, void* /*context*/) {
 void on_process_exit(int status, void* /*arg*/) {
     if (thread_test == NO_TEST || end_claimed.exchange(true))
         return;
-    char payload[4];
-    put_u32(payload, static_cast<std::uint32_t>(status));
-    send_end(FrameKind::exited, {payload, sizeof payload});
+    send_end(FrameKind::exited, static_cast<std::uint32_t>(status));
     end_sent.store(true);
 }
 
 void on_quick_exit() {
     if (thread_test == NO_TEST || end_claimed.exchange(true))
         return;
-    send_end(FrameKind::exited, {});
+    send_end(FrameKind::exited, std::nullopt);
     end_sent.store(true);
 }
 
@@ -291,7 +291,9 @@ void WorkerWatch::report_hung(std::uint32_t test) {
         if (!block.add_text(events_fd_, test, TextPart::hang_backtrace, text))
             return;
     }
-    if (block.add(FrameKind::hang_report_done, test))
+    char payload[ENDING_PAYLOAD_SIZE];
+    encode_ending({std::nullopt, backtrace_note_due()}, payload);
+    if (block.add(FrameKind::hang_report_done, test, {payload, sizeof payload}))
         (void)block.send(events_fd_);
 }
 
