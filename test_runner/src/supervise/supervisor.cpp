@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 
 #include "core/sinks.hpp"
@@ -32,6 +33,10 @@ constexpr auto TERMINATE_GRACE = std::chrono::seconds(1);
 // How often the end of a worker is looked for where the system gives no
 // process descriptor to wait on.
 constexpr auto EXIT_POLL = std::chrono::milliseconds(50);
+// How long frames may gather between two reads of a parallel run's worker,
+// unless the last read brought this much.
+constexpr auto LINGER = std::chrono::milliseconds(1);
+constexpr std::size_t LINGER_BELOW = 16384;
 
 // The texts of a test in flight, as its frames bring them.
 struct TestTexts {
@@ -126,12 +131,12 @@ private:
             fail("failed to start a worker process: " + IoError{error}.describe());
 
         IoStatus status = watch_worker();
-        if (!status) {
+        if (!status || run_.stopped) {
             worker_.reset();  // killed and reaped
             return status;
         }
         const int wait_status = worker_->wait();
-        status = read_events();
+        status = read_events(true);
         worker_.reset();
         TEST_RUNNER_TRY(status);
         return conclude(wait_status);
@@ -163,8 +168,18 @@ private:
             const int ready = ::poll(fds, 2, timeout_ms);
             if (ready < 0 && errno != EINTR)
                 fail("failed to wait for the worker process: " + IoError{errno}.describe());
-            if (ready > 0 && fds[0].revents != 0)
-                TEST_RUNNER_TRY(read_events());
+            if (ready > 0 && fds[0].revents != 0) {
+                std::size_t bytes = 0;
+                TEST_RUNNER_TRY(read_events(false, &bytes));
+                // Frames come in bursts of small ones while tests run: a moment's
+                // pause lets the next ones gather, so that one wake-up of this
+                // process reads many, and a worker's write seldom has a reader to
+                // wake. Not after much output (a pause would slow the worker, which
+                // waits on a full pipe), nor while a worker waits for the go-on of
+                // each start.
+                if (settings_.workers > 1 && bytes < LINGER_BELOW)
+                    std::this_thread::sleep_for(LINGER);
+            }
             if (run_.stopped || (ready > 0 && fds[1].revents != 0) ||
                 (worker_->exit_fd() < 0 && worker_->ended())) {
                 return {};
@@ -216,8 +231,10 @@ private:
         return std::nullopt;
     }
 
-    // Reads what the pipe holds now and handles its frames.
-    IoStatus read_events() {
+    // Reads what the pipe holds and handles its frames: all of it to the end
+    // (the worker has ended), or else until a read leaves nothing behind, which
+    // spares the read that would only say so.
+    IoStatus read_events(bool to_the_end = false, std::size_t* bytes = nullptr) {
         char buffer[65536];
         while (events_open_) {
             const ssize_t got = ::read(worker_->events_fd(), buffer, sizeof buffer);
@@ -230,8 +247,12 @@ private:
                 break;
             }
             reader_.feed({buffer, static_cast<std::size_t>(got)});
+            if (bytes != nullptr)
+                *bytes += static_cast<std::size_t>(got);
             while (const std::optional<Frame> frame = reader_.next())
                 TEST_RUNNER_TRY(on_frame(*frame));
+            if (!to_the_end && static_cast<std::size_t>(got) < sizeof buffer)
+                break;
         }
         return {};
     }

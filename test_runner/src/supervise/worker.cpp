@@ -137,12 +137,13 @@ int run_worker(const WorkerSetting& setting, std::span<const TestDescriptor> tes
     (void)fcntl(setting.events_fd, F_SETFD, FD_CLOEXEC);
     (void)fcntl(setting.commands_fd, F_SETFD, FD_CLOEXEC);
 
+    const std::uint64_t hash = names_hash(tests);
     char hello[8];
-    put_u64(hello, names_hash(tests));
+    put_u64(hello, hash);
     if (!send_frame(setting.events_fd, FrameKind::hello, {hello, sizeof hello}))
         return EXIT_FAILED;
     const std::optional<WorkerPlan> plan = read_plan(setting.commands_fd, tests.size());
-    if (!plan || plan->names_hash != names_hash(tests))
+    if (!plan || plan->names_hash != hash)
         return EXIT_FAILED;
 
     settings.workers = plan->workers;
