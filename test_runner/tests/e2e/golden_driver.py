@@ -26,6 +26,12 @@ fresh temporary directory (where no file is yet). For each one used, the golden
 ends with a section of that name ('--- logfile', '--- xmlfile', ... in this
 order) holding what the program left there, or '<no file>' when it left none.
 
+Two more placeholders stand for directories: '{terminfo}' for the terminal
+database of the colour checks (data/terminfo: an xterm-256color entry of their
+own), and '{home}' for an empty home directory. A golden that shows colours
+sets TERMINFO_DIRS={terminfo} and HOME={home}, so that neither the machine's
+database nor the caller's ~/.terminfo decides its bytes.
+
 Volatile fields are masked in the actual output before the comparison:
 durations, and the line and column of failures raised in the runner's own
 sources ('# keep: places' shows them, for programs whose failure places are
@@ -71,6 +77,9 @@ NAMED_MASKS = {
     ],
 }
 
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TERMINFO_DATA = os.path.join(HERE, "data", "terminfo")
 
 # Placeholder names and their files, in the order of their sections.
 FILES = [("logfile", "log.txt"), ("xmlfile", "test.xml"), ("statusfile", "test.shard"),
@@ -231,6 +240,9 @@ def main():
         header, want_out, want_err, want_files = parse_golden(f.read())
     with tempfile.TemporaryDirectory() as tmp:
         paths = {name: os.path.join(tmp, file) for name, file in FILES}
+        paths["home"] = os.path.join(tmp, "home")
+        os.mkdir(paths["home"])
+        paths["terminfo"] = TERMINFO_DATA
         status, out, err = run(program, header, paths)
         got_files = {}
         for name in want_files:
