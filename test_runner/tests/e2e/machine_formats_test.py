@@ -21,10 +21,13 @@ import tempfile
 import xml.dom.minidom
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import golden_driver  # noqa: E402  (the clean environment of the programs it runs)
+
 SCHEMA = os.path.join(HERE, "data", "junit.xsd")
-# The caller's own runner and fixture settings are left out, so that they cannot change
-# the runs checked here.
-ENV = {k: v for k, v in os.environ.items() if not k.startswith(("TEST_RUNNER_", "FIXTURE_"))}
+# The clean environment of the goldens: nothing of the caller's runner or fixture
+# settings, shards, filters or files of a test driver can change the runs checked here.
+ENV = golden_driver.clean_environment()
 ENV.update(TEST_RUNNER_EXPERIMENTAL="1", FIXTURE_GENERATED="3")
 
 RUNS = [
