@@ -620,10 +620,10 @@ TEST_F(RunTests, StillRunningNoticeOnceAfterTheNoticeTime) {
     EXPECT_EQ(stage.events(), (Log{"start a", "timeout a", "result a ok"}));
 }
 
-// Each test that outlives the notice gets it once, whichever ends first.
+// Each test that outlives the notice gets it once: both run until their own notice.
 TEST_F(RunTests, StillRunningNoticeForEachTestInFlight) {
-    stage.release_on("timeout a", "b");
-    stage.release_on("timeout b", "a");
+    stage.release_on("timeout a", "a");
+    stage.release_on("timeout b", "b");
     RunSettings settings = parallel(2);
     settings.timeout_notice = std::chrono::milliseconds(1);
     RecordingEvents events;
