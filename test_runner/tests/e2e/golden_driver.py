@@ -26,6 +26,11 @@ fresh temporary directory (where no file is yet). For each one used, the golden
 ends with a section of that name ('--- logfile', '--- xmlfile', ... in this
 order) holding what the program left there, or '<no file>' when it left none.
 
+A scenario whose output is that of another takes it from there instead of
+repeating it: '# expect: OTHER.txt' names a golden of the same directory whose
+exit status, standard output and standard error are expected; its own sections
+stay empty, and --regenerate leaves it alone.
+
 Two more placeholders stand for directories: '{terminfo}' for the terminal
 database of the colour checks (data/terminfo: an xterm-256color entry of their
 own), and '{home}' for an empty home directory. A golden that shows colours
@@ -238,6 +243,16 @@ def main():
     regenerate = "--regenerate" in sys.argv[3:]
     with open(golden_path, "rb") as f:
         header, want_out, want_err, want_files = parse_golden(f.read())
+    want_status = int(header.get("exit", "0"))
+    if "expect" in header:
+        if regenerate:
+            print(f"{golden_path} expects the output of {header['expect']}: regenerate that one")
+            return 0
+        if files_used(header):
+            raise SystemExit("golden: '# expect' takes no files")
+        with open(os.path.join(os.path.dirname(golden_path), header["expect"]), "rb") as f:
+            other, want_out, want_err, _ = parse_golden(f.read())
+        want_status = int(other.get("exit", "0"))
     with tempfile.TemporaryDirectory() as tmp:
         paths = {name: os.path.join(tmp, file) for name, file in FILES}
         paths["home"] = os.path.join(tmp, "home")
@@ -251,7 +266,6 @@ def main():
                 with open(paths[name], "rb") as f:
                     got_files[name] = mask(f.read(), header)
     got_out, got_err = mask(out, header), mask(err, header)
-    want_status = int(header.get("exit", "0"))
     if regenerate:
         header["exit"] = str(status)
         with open(golden_path, "wb") as f:
