@@ -1,9 +1,8 @@
-// Tests that end the process or never end, for a supervised run: a null
-// pointer, exit(), a reply that never comes; and a test that passes.
+// Tests that end the process or never end, for a supervised run: a stack
+// overflow, exit(), a reply that never comes; and a test that passes.
 #include <condition_variable>
 #include <cstdlib>
 #include <iostream>
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -11,26 +10,31 @@
 
 namespace {
 
-struct Entry {
+struct Folder {
     std::string name;
+    const Folder* parent = nullptr;
 };
 
-const Entry* find_entry(const std::map<std::string, Entry>& index, const std::string& key) {
-    const auto it = index.find(key);
-    return it == index.end() ? nullptr : &it->second;
+std::string path_of(const Folder& folder) {
+    if (folder.parent == nullptr)
+        return folder.name;
+    return path_of(*folder.parent) + "/" + folder.name;
 }
 
 }  // namespace
 
-TR_TEST(finds_an_entry) {
-    const std::map<std::string, Entry> index = {{"a", {"alpha"}}};
-    TR_ASSERT_EQ(find_entry(index, "a")->name, "alpha");
+TR_TEST(names_a_folder) {
+    const Folder root{"root"};
+    const Folder docs{"docs", &root};
+    TR_ASSERT_EQ(path_of(docs), "root/docs");
 }
 
-TR_TEST(reads_a_missing_entry) {
-    const std::map<std::string, Entry> index = {{"a", {"alpha"}}};
-    std::cout << "looking up b\n";
-    std::cout << find_entry(index, "b")->name << "\n";
+TR_TEST(names_a_folder_in_a_cycle) {
+    Folder a{"a"};
+    const Folder b{"b", &a};
+    a.parent = &b;
+    std::cout << "naming b\n";
+    std::cout << path_of(b) << "\n";
 }
 
 TR_TEST(stops_on_a_bad_setting) {

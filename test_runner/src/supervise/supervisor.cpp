@@ -444,11 +444,11 @@ private:
         return {};
     }
 
+    // The frame's own number first: another thread may have ended the process
+    // otherwise while exit() ran its handlers.
     static std::string ending_line(const Ending& ending, int wait_status) {
         if (ending.kind == FrameKind::crashed)
             return crashed_line(static_cast<int>(ending.value.value_or(WTERMSIG(wait_status))));
-        if (WIFEXITED(wait_status))
-            return exited_line(WEXITSTATUS(wait_status));
         if (ending.value)
             return exited_line(static_cast<int>(*ending.value));
         return ended_line(wait_status);

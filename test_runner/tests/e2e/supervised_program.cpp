@@ -1,11 +1,12 @@
 // A program built on the runner whose tests end the process in every way that a
-// supervised run survives (a null pointer, an abort, exit(), _Exit(), a terminate,
+// supervised run survives (a wild pointer, an abort, exit(), _Exit(), a terminate,
 // a stack overflow, a kill, a test that never ends), beside tests that pass,
 // fail, or take a while.
 //
 // Settings of the program itself:
 //   SUPERVISED_SLOW_MS  how long slow::first and slow::second sleep (default 300)
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,10 +47,12 @@ void sleeps() {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// A page that may not be touched: a wild pointer that no sanitizer checks
+// before the write (UndefinedBehaviorSanitizer stops a null one itself).
 void segfaults() {
-    std::cout << "about to write through a null pointer\n";
-    volatile int* volatile target = nullptr;
-    *target = 1;
+    std::cout << "about to write through a wild pointer\n";
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
 }
 
 void aborts() {
