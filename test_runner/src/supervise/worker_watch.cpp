@@ -30,6 +30,13 @@ namespace {
 // What the handlers read: plain values, set before any test starts.
 thread_local std::uint32_t thread_test = NO_TEST;
 std::atomic<int> events_fd{-1};
+// A child that a test forked shares the pipe and the handlers, and must not
+// speak for the worker.
+std::atomic<pid_t> worker_pid{0};
+
+bool in_worker() {
+    return ::getpid() == worker_pid.load();
+}
 
 // The first thread to report the end of the process claims it; the others wait
 // for its frames to be out before they end the process themselves.
@@ -102,10 +109,10 @@ void restore_previous(int sig) {
 
 void on_fatal_signal(int sig, siginfo_t* info, void* /*context*/) {
     const int saved_errno = errno;
-    if (!end_claimed.exchange(true)) {
+    if (in_worker() && !end_claimed.exchange(true)) {
         send_end(FrameKind::crashed, static_cast<std::uint32_t>(sig));
         end_sent.store(true);
-    } else {
+    } else if (in_worker()) {
         wait_for_end_sent();
     }
     restore_previous(sig);
@@ -117,14 +124,14 @@ void on_fatal_signal(int sig, siginfo_t* info, void* /*context*/) {
 }
 
 void on_process_exit(int status, void* /*arg*/) {
-    if (thread_test == NO_TEST || end_claimed.exchange(true))
+    if (thread_test == NO_TEST || !in_worker() || end_claimed.exchange(true))
         return;
     send_end(FrameKind::exited, static_cast<std::uint32_t>(status));
     end_sent.store(true);
 }
 
 void on_quick_exit() {
-    if (thread_test == NO_TEST || end_claimed.exchange(true))
+    if (thread_test == NO_TEST || !in_worker() || end_claimed.exchange(true))
         return;
     send_end(FrameKind::exited, std::nullopt);
     end_sent.store(true);
@@ -179,7 +186,7 @@ void capture_hung_frames(void* context) {
 void on_report_signal(int /*sig*/, siginfo_t* /*info*/, void* context) {
     const int saved_errno = errno;
     const std::uint32_t test = thread_test;
-    if (test != NO_TEST && test == hung_test.load()) {
+    if (test != NO_TEST && test == hung_test.load() && in_worker()) {
         const int fd = events_fd.load();
         FrameBlock block;
         if (const std::string* captured = current_capture_buffer()) {
@@ -205,6 +212,7 @@ WorkerWatch::WorkerWatch(int events_fd, std::span<const TestDescriptor> tests,
 
 void WorkerWatch::install() {
     events_fd.store(events_fd_);
+    worker_pid.store(::getpid());
     (void)sem_init(&hung_answered, 0, 0);
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
