@@ -2,7 +2,7 @@
 """Runs every benchmark of bench/ and prints one table: each figure, its target, and the
 ratio of the figure to the target (a ratio of at most 1.00 meets the target).
 
-  bench_report.py BUILD_DIR [--quick] [--only ingest|runner|compile] [--json FILE]
+  bench_report.py BUILD_DIR [--quick] [--only ingest|runner|supervision|compile] [--json FILE]
 
 Whole-process timings come from hyperfine (output through a pipe). hyperfine runs all
 runs of one command before the next, so each comparison is measured in several rounds of
@@ -312,6 +312,61 @@ def runner_section(table, build, quick, figures):
               '<= 1.10x', per100k / per10k / 1.10)
 
 
+def check_crash_suite(program):
+    """One supervised run of the crashing suite: every test reported once, the ten crashes
+    failed with their line, the 990 others passed."""
+    env = dict(os.environ, TEST_RUNNER_SUPERVISE='1', BENCH_CRASH='1')
+    run = subprocess.run([program], env=env, capture_output=True, text=True)
+    results = [line for line in run.stdout.splitlines() if line.startswith('test ')]
+    names = [line.split(' ')[1] for line in results]
+    crashed = run.stdout.count('error: test crashed: signal 11 (SIGSEGV)\n')
+    passed = sum(1 for line in results if line.endswith(' ... ok'))
+    if (run.returncode != 101 or len(names) != 1000 or len(set(names)) != 1000 or
+            crashed != 10 or passed != 990):
+        raise SystemExit(f'the crashing suite did not report as it should: exit '
+                         f'{run.returncode}, {len(names)} results, {crashed} crashes, '
+                         f'{passed} passed')
+
+
+def supervision_section(table, build, quick, figures):
+    """The same programs run by a supervisor (TEST_RUNNER_SUPERVISE=1) and in one process:
+    the supervisor's cost per test, and what crashes cost."""
+    bench = build / 'bench'
+    rounds = 2 if quick else 6
+
+    def both(program):
+        return [('supervised', f'env TEST_RUNNER_SUPERVISE=1 {program}'),
+                ('unsupervised', f'env TEST_RUNNER_SUPERVISE=0 {program}')]
+
+    table.section('supervision: the same program supervised and not (median wall time)')
+    wait_for_quiet(figures, 'supervised trivial')
+    note('supervision: 10,000 trivial tests')
+    t = hyperfine_rounds(both(bench / 'runner_trivial_10000'), rounds, 3 if quick else 5, 1)
+    m = medians(figures, 'supervised_trivial_10k', t)
+    add_time_ratio(table, '10,000 trivial tests: supervised / unsupervised', m['supervised'],
+                   m['unsupervised'], 1.10)
+
+    wait_for_quiet(figures, 'supervised cpu')
+    note('supervision: 1,000 CPU-bound tests')
+    t = hyperfine_rounds(both(bench / 'runner_cpu_1000'), rounds, 2 if quick else 3, 1)
+    m = medians(figures, 'supervised_cpu_1k', t)
+    add_time_ratio(table, '1,000 CPU-bound tests: supervised / unsupervised', m['supervised'],
+                   m['unsupervised'], 1.03)
+
+    wait_for_quiet(figures, 'crashes')
+    note('supervision: 1,000 trivial tests of which 10 crash')
+    crash_program = bench / 'runner_crash_1000'
+    check_crash_suite(str(crash_program))
+    t = hyperfine_rounds([('crashes', f'env TEST_RUNNER_SUPERVISE=1 BENCH_CRASH=1 {crash_program}'),
+                          ('none', f'env TEST_RUNNER_SUPERVISE=1 BENCH_CRASH=0 {crash_program}')],
+                         rounds, 3 if quick else 5, 1)
+    m = medians(figures, 'supervised_crashes_1k', t)
+    figure = f'{seconds_text(m["crashes"])} / {seconds_text(m["none"])} = ' \
+             f'{m["crashes"] / m["none"]:.2f}x'
+    table.add('1,000 tests, 10 crash (990 reported once): supervised / none crash', figure,
+              '< 3x', m['crashes'] / m['none'] / 3)
+
+
 def cmake_cache_value(build, name):
     for line in (build / 'CMakeCache.txt').read_text().splitlines():
         if line.startswith(name + ':'):
@@ -371,6 +426,8 @@ def main():
         ingest_section(table, build, quick, figures)
     if only in (None, 'runner'):
         runner_section(table, build, quick, figures)
+    if only in (None, 'runner', 'supervision'):
+        supervision_section(table, build, quick, figures)
     if only in (None, 'compile'):
         compile_section(table, build, quick, figures)
     figures['load_after'] = load_average()

@@ -121,6 +121,10 @@ def run_command(command, programs, directory, terminal):
 
     env = golden_driver.clean_environment()
     env["TEST_RUNNER_THREADS"] = "1"
+    # Colours come from the checks' own terminal database, whatever the machine's
+    # database or the caller's ~/.terminfo holds; an example may still name another.
+    env["TERMINFO_DIRS"] = golden_driver.TERMINFO_DATA
+    env["HOME"] = directory
     while words and SETTING.match(words[0]):
         key, _, value = words.pop(0).partition("=")
         env[key] = value

@@ -8,7 +8,8 @@ set(TEST_RUNNER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/test_runner)
 
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS test_runner_core test_runner_cli test_runner_report test_runner_color
-                test_runner_exec test_runner_run test_runner test_runner_main
+                test_runner_exec test_runner_loop test_runner_supervise test_runner_run
+                test_runner test_runner_main
         EXPORT test_runnerTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})

@@ -14,6 +14,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "test_runner", "tests",
                                 "e2e"))
@@ -24,7 +25,8 @@ DURATION = re.compile(rb"finished in \d+\.\d\ds")
 
 def run_on_terminal(program, args, **settings):
     env = golden_driver.clean_environment()
-    env.update(TERM="xterm-256color", **settings)
+    # The colour checks' own terminal database, and a home without a ~/.terminfo.
+    env.update(TERM="xterm-256color", TERMINFO_DIRS=golden_driver.TERMINFO_DATA, **settings)
     status, out, err = golden_driver.run_on_pseudo_terminal(
         [program, "--test-threads", "1"] + args, env, stderr=subprocess.PIPE)
     if status != 0:
@@ -36,8 +38,13 @@ def main():
     if len(sys.argv) != 2:
         raise SystemExit(__doc__)
     program = sys.argv[1]
-    always = run_on_terminal(program, ["--color", "always"])
-    never = run_on_terminal(program, ["--color", "never"])
+    with tempfile.TemporaryDirectory() as home:
+        return check(lambda args, **settings: run_on_terminal(program, args, HOME=home, **settings))
+
+
+def check(run):
+    always = run(["--color", "always"])
+    never = run(["--color", "never"])
     if b"\x1b[" not in always or b"\x1b[" in never:
         sys.exit("--color always and never do not differ in colour")
     cases = [
@@ -49,7 +56,7 @@ def main():
     ]
     failed = False
     for name, args, settings, expected in cases:
-        got = run_on_terminal(program, args, **settings)
+        got = run(args, **settings)
         if got != expected:
             print(f"{name}: expected\n{expected!r}\ngot\n{got!r}")
             failed = True

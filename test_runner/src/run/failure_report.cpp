@@ -48,6 +48,14 @@ bool take_backtrace_note() {
     return note_due.exchange(false);
 }
 
+bool backtrace_note_due() {
+    return note_due.load();
+}
+
+void set_backtrace_note_due(bool due) {
+    note_due.store(due);
+}
+
 std::string report_failure(const FailurePlace& place, std::string_view message,
                            const CapturedStack* stack) {
     std::string text = failure_text(current_thread_name(), current_thread_id(), place, message);

@@ -69,6 +69,11 @@ std::string failure_text(std::string_view thread_name, std::uint64_t thread_id,
 // are off, false for everybody else.
 bool take_backtrace_note();
 
+// Whether the note is still due, and setting it: a supervised worker that takes
+// over from another must not show it again once a report has shown it.
+bool backtrace_note_due();
+void set_backtrace_note_due(bool due);
+
 // Writes the calling thread's failure text, the backtrace of the stack when
 // there is one, and the note when it is due, through std::cerr in one piece:
 // into the test's capture buffer when one is bound to the thread, else straight

@@ -26,6 +26,7 @@ namespace test_runner {
 namespace {
 
 std::atomic<bool> fatal_reported{false};
+std::atomic<bool> texts_with_output{false};
 
 // Text assembled without allocating: the abort handler may run inside malloc.
 class FixedText {
@@ -59,13 +60,19 @@ void report_fatal(const FailurePlace& place, std::string_view message,
                   std::string_view backtrace = {}) {
     if (fatal_reported.exchange(true))
         return;
-    if (const std::string* captured = current_capture_buffer()) {
+    std::string* captured = current_capture_buffer();
+    if (captured != nullptr && !texts_with_output.load()) {
         (void)write_all(STDOUT_FILENO, *captured);
     }
     FixedText text;
     append_failure_text(text, current_thread_name(), current_thread_id(), place, message);
     if (take_backtrace_note())
         text.add(BACKTRACE_NOTE);
+    if (captured != nullptr && texts_with_output.load()) {
+        captured->append(text.view());
+        captured->append(backtrace);
+        return;
+    }
     (void)write_all(STDERR_FILENO, text.view());
     // Only a failure with a stack has a backtrace, and then the note is never
     // due: the backtrace follows the failure text directly.
@@ -109,6 +116,10 @@ void on_abort_signal(int /*signal*/) {
 }
 
 }  // namespace
+
+void keep_fatal_failure_texts_with_output() {
+    texts_with_output.store(true);
+}
 
 void install_fatal_failure_handlers() {
     static std::once_flag once;

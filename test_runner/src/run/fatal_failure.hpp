@@ -14,4 +14,10 @@ namespace test_runner {
 // Installs the terminate handler and the SIGABRT handler. Idempotent.
 void install_fatal_failure_handlers();
 
+// From now on the failure text of a terminate on a test's thread is appended to
+// the test's captured output instead of going out with it: a supervised worker
+// sends that output to its supervisor when the process ends. Without a capture
+// buffer bound to the thread, the text still goes to standard error.
+void keep_fatal_failure_texts_with_output();
+
 }  // namespace test_runner

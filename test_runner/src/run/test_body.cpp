@@ -135,6 +135,8 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         running_test = &desc;
         mark_runner_thread();
         const auto checks = std::make_shared<FailedChecks>(desc.name);
+        if (settings.watch != nullptr)
+            settings.watch->test_begins(desc);
         const auto start = std::chrono::steady_clock::now();
         {
             const CheckBinding bound(checks);
@@ -151,6 +153,8 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         done.measured_time = std::chrono::steady_clock::now() - start;
         if (settings.time_options)
             done.exec_time = done.measured_time;
+        if (settings.watch != nullptr)
+            settings.watch->test_ends(desc);
         running_test = nullptr;
         if (!settings.capture)
             flush_thread_output();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/test_result.hpp"
+#include "run/test_watch.hpp"
 
 namespace test_runner {
 
@@ -11,6 +12,8 @@ struct TestBodySettings {
     bool capture = true;
     // Present when --report-time or --ensure-time is in force.
     std::optional<TestTimeOptions> time_options{};
+    // Told around the test's function, on its thread; null: nobody watches.
+    TestWatch* watch = nullptr;
 };
 
 // Captures the test's output (unless capture is off), times it, calls its

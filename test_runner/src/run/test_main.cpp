@@ -10,6 +10,7 @@
 
 #include "cli/command_line.hpp"
 #include "cli/shard_setting.hpp"
+#include "cli/supervision_setting.hpp"
 #include "color/color_terminal_factory.hpp"
 #include "core/environment.hpp"
 #include "core/sinks.hpp"
@@ -29,6 +30,8 @@
 #include "run/worker_count.hpp"
 #include "run/writer_factory.hpp"
 #include "run/xml_output_file.hpp"
+#include "supervise/supervisor.hpp"
+#include "supervise/worker.hpp"
 #include "test_runner/test_runner.hpp"
 
 namespace test_runner {
@@ -78,9 +81,27 @@ std::uint64_t clock_seed() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
 }
 
+RunSettings run_settings(const RunOptions& options, const Environment& env) {
+    RunSettings settings;
+    settings.workers = worker_count(options, env);
+    settings.body = {!options.nocapture, options.time_options};
+    settings.run_tests = options.run_tests;
+    settings.ignore_cleared = clears_ignore(options);
+    settings.fail_fast = options.fail_fast;
+    settings.stack_size = test_stack_size(env);
+    return settings;
+}
+
+// How the selected tests run: in this process, or in supervised workers.
+struct RunMode {
+    Supervision supervision;
+    const std::vector<std::string>* args = nullptr;  // for the workers
+};
+
 int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
               std::span<const TestDescriptor> tests, const Environment& env,
-              std::string_view program_path, FdSink& stdout_sink, bool* left_running) {
+              std::string_view program_path, FdSink& stdout_sink, const RunMode& mode,
+              bool* left_running) {
     const bool capture = !options.nocapture;
     std::unique_ptr<ColorTerminal> terminal;
     if (should_use_color(options.color, capture, isatty(STDOUT_FILENO) == 1,
@@ -90,13 +111,7 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
     }
     OutputSink& out = terminal ? static_cast<OutputSink&>(*terminal) : stdout_sink;
 
-    RunSettings settings;
-    settings.workers = worker_count(options, env);
-    settings.body = {capture, options.time_options};
-    settings.run_tests = options.run_tests;
-    settings.ignore_cleared = clears_ignore(options);
-    settings.fail_fast = options.fail_fast;
-    settings.stack_size = test_stack_size(env);
+    const RunSettings settings = run_settings(options, env);
 
     auto writer = make_run_writer(options.format, out, terminal.get(), settings.workers > 1,
                                   options.time_options);
@@ -133,9 +148,21 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
     }
     if (seed)
         shuffle_tests(selected, *seed);
-    const IoStatus ran = run_tests(selected, settings, reporter, left_running);
-    if (!ran)
-        return io_error_exit(ran.error());
+    bool troubled = false;
+    if (mode.supervision.on) {
+        const IoResult<SupervisedRun> ran = supervise_tests(
+            selected, tests, settings, {*mode.args, mode.supervision.time_limit}, reporter);
+        if (!ran)
+            return io_error_exit(ran.error());
+        // As an unsupervised run whose main thread failed: no summary.
+        if (ran.value().stopped)
+            return EXIT_FAILED;
+        troubled = ran.value().troubled;
+    } else {
+        const IoStatus ran = run_tests(selected, settings, reporter, left_running);
+        if (!ran)
+            return io_error_exit(ran.error());
+    }
     const auto verdict = reporter.run_finish(std::chrono::steady_clock::now() - started);
     if (!verdict)
         return io_error_exit(verdict.error());
@@ -143,12 +170,14 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
         if (auto closed = xml->close(); !closed)
             return io_error_exit(closed.error());
     }
-    return *verdict ? EXIT_OK : EXIT_FAILED;
+    return *verdict && !troubled ? EXIT_OK : EXIT_FAILED;
 }
 
-// *left_running is set when the run ended with tests still running.
+// *left_running is set when the run ended with tests still running. worker:
+// this process is a supervised run's worker.
 int main_stage(const std::vector<std::string>& args, std::span<const TestDescriptor> tests,
-               const Environment& env, bool* left_running) {
+               const Environment& env, const std::optional<WorkerSetting>& worker,
+               bool* left_running) {
     FdSink stdout_sink(STDOUT_FILENO);
     CommandLineOutcome outcome = parse_command_line(args, env);
     if (const auto* help = std::get_if<HelpRequest>(&outcome)) {
@@ -162,6 +191,9 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
         return EXIT_FAILED;
     }
     const RunOptions& options = std::get<RunOptions>(outcome);
+    // The supervisor has checked the settings, and alone reports.
+    if (worker)
+        return run_worker(*worker, tests, run_settings(options, env), left_running);
     std::optional<Shard> shard;
     if (!options.list) {
         auto shard_setting = read_shard_setting(env);
@@ -171,6 +203,15 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
         }
         shard = std::get<std::optional<Shard>>(shard_setting);
     }
+    RunMode mode{{}, &args};
+    if (!options.list) {
+        auto supervision = read_supervision(env);
+        if (const auto* error = std::get_if<SupervisionSettingError>(&supervision)) {
+            (void)write_all(STDERR_FILENO, "error: " + error->message + "\n");
+            return EXIT_FAILED;
+        }
+        mode.supervision = std::get<Supervision>(supervision);
+    }
     if (options.logfile) {
         if (auto status = stdout_sink.write("warning: `--logfile` is deprecated"); !status) {
             return io_error_exit(status.error());
@@ -179,7 +220,7 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
     return options.list ? list_stage(options, tests, env, stdout_sink)
                         : run_stage(options, shard, tests, env,
                                     args.empty() ? std::string_view() : args.front(), stdout_sink,
-                                    left_running);
+                                    mode, left_running);
 }
 
 }  // namespace
@@ -196,6 +237,7 @@ int test_main_static(int argc, char** argv, std::span<const TestDescriptor> test
     install_capturing_streams();
     install_fatal_failure_handlers();
     const ProcessEnvironment env;
+    const std::optional<WorkerSetting> worker = take_worker_setting(env);
     // Before anything can go wrong, so that a crash is told from a clean end.
     PrematureExitMarker premature_exit(env);
     configure_failure_reports(env);
@@ -206,7 +248,7 @@ int test_main_static(int argc, char** argv, std::span<const TestDescriptor> test
     bool left_running = false;
     int status = EXIT_FAILED;
     try {
-        status = main_stage(args, tests, env, &left_running);
+        status = main_stage(args, tests, env, worker, &left_running);
     } catch (const TestFailure& failure) {
         report_failure(place_of(failure.where()), failure.message(), failure.stack());
     } catch (const std::exception& error) {

@@ -25,6 +25,14 @@ std::uint64_t next_thread_id() {
     return id_counter.fetch_add(1, std::memory_order_relaxed);
 }
 
+std::uint64_t peek_next_thread_id() {
+    return id_counter.load(std::memory_order_relaxed);
+}
+
+void continue_thread_ids_from(std::uint64_t next) {
+    id_counter.store(next, std::memory_order_relaxed);
+}
+
 void set_current_thread_identity(std::string name, std::uint64_t id) {
     Identity& self = identity();
     self.name = std::move(name);

@@ -11,6 +11,13 @@ namespace test_runner {
 // every thread the runner starts takes the next number when it is started.
 std::uint64_t next_thread_id();
 
+// The identifier that next_thread_id will give next, without taking it.
+std::uint64_t peek_next_thread_id();
+
+// Makes the counter give `next` next: a supervised worker that takes over from
+// another numbers its threads after those of the one before.
+void continue_thread_ids_from(std::uint64_t next);
+
 // Names the calling thread for failure texts. The runner does this for the main
 // thread ("main") and for every test thread (the test's name).
 void set_current_thread_identity(std::string name, std::uint64_t id);

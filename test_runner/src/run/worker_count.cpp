@@ -1,29 +1,12 @@
 // How many tests may run at once.
 #include "run/worker_count.hpp"
 
-#include <sched.h>
-
 #include <thread>
 
 #include "cli/number_parse.hpp"
 #include "test_runner/failure.hpp"
 
 namespace test_runner {
-
-namespace {
-
-std::size_t available_processors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0)
-            return static_cast<std::size_t>(count);
-    }
-    return std::thread::hardware_concurrency();
-}
-
-}  // namespace
 
 std::size_t worker_count(const RunOptions& options, const Environment& env) {
     if (options.test_threads)
@@ -35,8 +18,19 @@ std::size_t worker_count(const RunOptions& options, const Environment& env) {
         }
         return static_cast<std::size_t>(*parsed);
     }
-    const std::size_t processors = available_processors();
-    return processors > 0 ? processors : 1;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const bool read = sched_getaffinity(0, sizeof set, &set) == 0;
+    return default_worker_count(read ? &set : nullptr, std::thread::hardware_concurrency());
+}
+
+std::size_t default_worker_count(const cpu_set_t* affinity, unsigned hardware_threads) {
+    if (affinity != nullptr) {
+        const int count = CPU_COUNT(affinity);
+        if (count > 0)
+            return static_cast<std::size_t>(count);
+    }
+    return hardware_threads > 0 ? hardware_threads : 1;
 }
 
 }  // namespace test_runner

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,62 +41,53 @@ Events green_ok(ColorTerminal& terminal, const MemorySink& out) {
     return out.events();
 }
 
-TEST(OpenColorTerminal, UsesTheEntryNamedByTerm) {
+// The terminal that the environment describes: its entry, the built-in one of
+// mintty when it has none (or none that reads), else nothing.
+TEST(OpenColorTerminal, ChoosesByTheEnvironment) {
     TempDir dir;
     dir.write("m/marked", marked_entry());
-    MapEnvironment env(
-        {{"TERM", "marked"}, {"TERMINFO_DIRS", dir.path().string()}, {"MSYSCON", "mintty.exe"}});
-    MemorySink out;
-    auto terminal = open_color_terminal(env, out);
-    ASSERT_NE(terminal, nullptr);
-    EXPECT_EQ(green_ok(*terminal, out), (Events{"<fg 2>", "ok", "<reset>"}));
-}
-
-TEST(OpenColorTerminal, MinttyWithoutAnEntryGetsTheBuiltInOne) {
-    TempDir dir;
-    MemorySink out;
-    MapEnvironment env(
-        {{"TERM", "nosuch"}, {"TERMINFO_DIRS", dir.path().string()}, {"MSYSCON", "mintty.exe"}});
-    auto terminal = open_color_terminal(env, out);
-    ASSERT_NE(terminal, nullptr);
-    EXPECT_EQ(green_ok(*terminal, out), (Events{"\x1b[32m", "ok", "\x1b[0m"}));
-}
-
-TEST(OpenColorTerminal, AnUnreadableEntryCountsAsMissing) {
-    TempDir dir;
     const unsigned char junk[] = {'n', 'o', 't', ' ', 'a', ' ', 't',
                                   'e', 'r', 'm', 'i', 'n', 'f', 'o'};
     dir.write("b/broken", junk);
-    MemorySink out;
-    MapEnvironment env(
-        {{"TERM", "broken"}, {"TERMINFO_DIRS", dir.path().string()}, {"MSYSCON", "mintty.exe"}});
-    auto terminal = open_color_terminal(env, out);
-    ASSERT_NE(terminal, nullptr);
-    EXPECT_EQ(green_ok(*terminal, out), (Events{"\x1b[32m", "ok", "\x1b[0m"}));
-}
-
-#ifndef _WIN32
-TEST(OpenColorTerminal, OtherwiseNothingOffWindows) {
-    TempDir dir;
-    dir.write("m/marked", marked_entry());
+    const std::string dirs = dir.path().string();
+    const Events built_in = {"\x1b[32m", "ok", "\x1b[0m"};
     struct Case {
         std::string what;
         std::map<std::string, std::string, std::less<>> env;
+        std::optional<Events> green_ok;  // none: no terminal
     };
-    const std::string dirs = dir.path().string();
-    const Case cases[] = {
-        {"no TERM", {{"TERMINFO_DIRS", dirs}, {"MSYSCON", "mintty.exe"}}},
-        {"no entry", {{"TERM", "nosuch"}, {"TERMINFO_DIRS", dirs}}},
-        {"other console", {{"TERM", "nosuch"}, {"TERMINFO_DIRS", dirs}, {"MSYSCON", "sh.exe"}}},
-        {"unsafe name", {{"TERM", "../m/marked"}, {"TERMINFO_DIRS", dirs + "/m"}}},
+    const std::vector<Case> cases = {
+        {"the entry named by TERM",
+         {{"TERM", "marked"}, {"TERMINFO_DIRS", dirs}, {"MSYSCON", "mintty.exe"}},
+         Events{"<fg 2>", "ok", "<reset>"}},
+        {"mintty without an entry: the built-in one",
+         {{"TERM", "nosuch"}, {"TERMINFO_DIRS", dirs}, {"MSYSCON", "mintty.exe"}},
+         built_in},
+        {"an unreadable entry counts as missing",
+         {{"TERM", "broken"}, {"TERMINFO_DIRS", dirs}, {"MSYSCON", "mintty.exe"}},
+         built_in},
+#ifndef _WIN32
+        // Otherwise nothing, off Windows.
+        {"no TERM", {{"TERMINFO_DIRS", dirs}, {"MSYSCON", "mintty.exe"}}, std::nullopt},
+        {"no entry", {{"TERM", "nosuch"}, {"TERMINFO_DIRS", dirs}}, std::nullopt},
+        {"other console",
+         {{"TERM", "nosuch"}, {"TERMINFO_DIRS", dirs}, {"MSYSCON", "sh.exe"}},
+         std::nullopt},
+        {"unsafe name", {{"TERM", "../m/marked"}, {"TERMINFO_DIRS", dirs + "/m"}}, std::nullopt},
+#endif
     };
     for (const auto& c : cases) {
         MemorySink out;
         MapEnvironment env(c.env);
-        EXPECT_EQ(open_color_terminal(env, out), nullptr) << c.what;
+        auto terminal = open_color_terminal(env, out);
+        if (!c.green_ok) {
+            EXPECT_EQ(terminal, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_NE(terminal, nullptr) << c.what;
+        EXPECT_EQ(green_ok(*terminal, out), *c.green_ok) << c.what;
     }
 }
-#endif
 
 TEST(ShouldUseColor, Table) {
     struct Case {

@@ -15,6 +15,9 @@ import re
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import golden_driver  # noqa: E402  (the clean environment of the programs it runs)
+
 TEST = "checks::in_a_helper"
 FRAME = re.compile(r" *(\d+): (.*)")
 PLACE = re.compile(r" +at (.*)")
@@ -29,7 +32,7 @@ def fail(message, output=""):
 
 def frames(program, mode):
     """The frames of the test's backtrace: (number, function, place or None)."""
-    env = {k: v for k, v in os.environ.items() if not k.startswith("TEST_RUNNER_")}
+    env = golden_driver.clean_environment()
     env["TEST_RUNNER_BACKTRACE"] = mode
     proc = subprocess.run([program, "--test-threads", "1", "--exact", TEST], env=env,
                           capture_output=True, timeout=120)

@@ -14,11 +14,15 @@ import os
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import golden_driver  # noqa: E402  (the clean environment of the programs it runs)
+
 
 def main():
     program, root, expected_names = sys.argv[1], sys.argv[2], sys.argv[3:]
-    # The caller's own runner settings are left out: they could change the listing.
-    env = {k: v for k, v in os.environ.items() if not k.startswith("TEST_RUNNER_")}
+    # Nothing of the caller's environment but the clean one of the goldens: a runner
+    # setting, a shard or a filter of a test driver could change the listing.
+    env = golden_driver.clean_environment()
     env["TEST_RUNNER_EXPERIMENTAL"] = "1"
     out = subprocess.run([program, "-Z", "unstable-options", "--list", "--format", "json"],
                          env=env, check=True, capture_output=True).stdout.decode()

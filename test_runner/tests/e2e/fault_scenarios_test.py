@@ -23,6 +23,9 @@ import resource
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import golden_driver  # noqa: E402  (the clean environment of the programs it runs)
+
 # Captured output lives in the test's buffer, moves into the tally, and is
 # decoded once and gathered into the failure section when the report is written.
 OUTPUT_BOUND_FACTOR = 4
@@ -35,7 +38,9 @@ def fail(message):
 
 
 def environment(**settings):
-    env = {k: v for k, v in os.environ.items() if not k.startswith(("TEST_RUNNER_", "FIXTURE_"))}
+    """The clean environment of the goldens with the given settings: nothing of the
+    caller's runner or fixture settings, shards, filters or files of a test driver."""
+    env = golden_driver.clean_environment()
     env.update(settings)
     return env
 
@@ -108,7 +113,7 @@ def log_fails(program):
 
 
 def still_running(program):
-    env = environment(FIXTURE_SLOW_MS="61000")
+    env = environment(FIXTURE_SLOW_MS="70000")
     proc = subprocess.run([program, "--test-threads", "2", "slow::", "fixture::passes"],
                           env=env, capture_output=True, timeout=300)
     out = proc.stdout.decode()

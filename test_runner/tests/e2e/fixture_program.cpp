@@ -7,6 +7,12 @@
 //   FIXTURE_SLOW_MS       how long slow::sleeps sleeps (default 0)
 //   FIXTURE_OUTPUT_MIB    how many MiB big::writes_output prints (default 1)
 //   FIXTURE_REFUSE_THREADS  EAGAIN or EPERM: refuse every test thread with it
+//   FIXTURE_AWKWARD_NAME  set: add a failing test whose name holds a quote, a
+//                         backslash, a non-ASCII letter and an invalid UTF-8 byte
+//   FIXTURE_DEEP_STACK    set: add stack::uses_3_mib, which needs more than the
+//                         default stack of a test thread
+// The last two add their tests only when set, so that the other scenarios keep
+// their counts of filtered-out tests.
 #include <pthread.h>
 
 #include <cerrno>
@@ -96,6 +102,17 @@ void terminates() {
     // Destroying a joinable thread calls std::terminate.
 }
 
+// Fills 3 MiB of its stack: more than the 2 MiB of a default test thread.
+[[gnu::noinline]] void uses_3_mib_of_stack() {
+    constexpr std::size_t SIZE = std::size_t{3} * 1024 * 1024;
+    volatile char block[SIZE];
+    for (std::size_t i = 0; i < SIZE; i += 4096)
+        block[i] = 1;
+    block[SIZE - 1] = 1;
+    if (block[0] + block[SIZE - 1] != 2)
+        test_runner::fail("the stack lost what was written to it");
+}
+
 int refuse_threads(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
     const char* value = std::getenv("FIXTURE_REFUSE_THREADS");
     return std::string(value) == "EAGAIN" ? EAGAIN : EPERM;
@@ -141,6 +158,12 @@ int main(int argc, char** argv) {
         if (t.name == "panics::but_returns")
             t.should_panic = ShouldPanic::yes();
     }
+    if (std::getenv("FIXTURE_AWKWARD_NAME") != nullptr) {
+        tests.push_back(
+            listed_test("awkward::say \"hi\" to C:\\temp, caf\xc3\xa9 \xff", prints_and_fails));
+    }
+    if (std::getenv("FIXTURE_DEEP_STACK") != nullptr)
+        tests.push_back(listed_test("stack::uses_3_mib", uses_3_mib_of_stack));
     static std::vector<std::string> generated_names;
     const std::size_t generated = setting("FIXTURE_GENERATED", 200);
     generated_names.reserve(generated);

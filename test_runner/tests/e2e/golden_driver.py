@@ -26,6 +26,21 @@ fresh temporary directory (where no file is yet). For each one used, the golden
 ends with a section of that name ('--- logfile', '--- xmlfile', ... in this
 order) holding what the program left there, or '<no file>' when it left none.
 
+--supervised runs the scenario under supervision (TEST_RUNNER_SUPERVISE=1
+added to its environment) and compares with the same golden: a run in which no
+test crashes or hangs reports the same either way.
+
+A scenario whose output is that of another takes it from there instead of
+repeating it: '# expect: OTHER.txt' names a golden of the same directory whose
+exit status, standard output and standard error are expected; its own sections
+stay empty, and --regenerate leaves it alone.
+
+Two more placeholders stand for directories: '{terminfo}' for the terminal
+database of the colour checks (data/terminfo: an xterm-256color entry of their
+own), and '{home}' for an empty home directory. A golden that shows colours
+sets TERMINFO_DIRS={terminfo} and HOME={home}, so that neither the machine's
+database nor the caller's ~/.terminfo decides its bytes.
+
 Volatile fields are masked in the actual output before the comparison:
 durations, and the line and column of failures raised in the runner's own
 sources ('# keep: places' shows them, for programs whose failure places are
@@ -35,7 +50,7 @@ of frame lines after "stack backtrace:" becomes one line "<frames>"), whose
 functions and lines vary with the optimiser where the runner's own frames are
 shown.
 
-    golden_driver.py PROGRAM GOLDEN [--regenerate]
+    golden_driver.py PROGRAM GOLDEN [--regenerate | --supervised]
 """
 
 import os
@@ -71,6 +86,9 @@ NAMED_MASKS = {
     ],
 }
 
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TERMINFO_DATA = os.path.join(HERE, "data", "terminfo")
 
 # Placeholder names and their files, in the order of their sections.
 FILES = [("logfile", "log.txt"), ("xmlfile", "test.xml"), ("statusfile", "test.shard"),
@@ -151,8 +169,10 @@ def clean_environment():
     return env
 
 
-def run(program, header, paths):
+def run(program, header, paths, supervised=False):
     env = clean_environment()
+    if supervised:
+        env["TEST_RUNNER_SUPERVISE"] = "1"
     for item in shlex.split(header.get("env", "")):
         key, _, value = item.partition("=")
         env[key] = with_paths(value, paths)
@@ -227,11 +247,27 @@ def main():
         raise SystemExit(__doc__)
     program, golden_path = sys.argv[1], sys.argv[2]
     regenerate = "--regenerate" in sys.argv[3:]
+    supervised = "--supervised" in sys.argv[3:]
+    if regenerate and supervised:
+        raise SystemExit("golden_driver: a golden is regenerated from the unsupervised run")
     with open(golden_path, "rb") as f:
         header, want_out, want_err, want_files = parse_golden(f.read())
+    want_status = int(header.get("exit", "0"))
+    if "expect" in header:
+        if regenerate:
+            print(f"{golden_path} expects the output of {header['expect']}: regenerate that one")
+            return 0
+        if files_used(header):
+            raise SystemExit("golden: '# expect' takes no files")
+        with open(os.path.join(os.path.dirname(golden_path), header["expect"]), "rb") as f:
+            other, want_out, want_err, _ = parse_golden(f.read())
+        want_status = int(other.get("exit", "0"))
     with tempfile.TemporaryDirectory() as tmp:
         paths = {name: os.path.join(tmp, file) for name, file in FILES}
-        status, out, err = run(program, header, paths)
+        paths["home"] = os.path.join(tmp, "home")
+        os.mkdir(paths["home"])
+        paths["terminfo"] = TERMINFO_DATA
+        status, out, err = run(program, header, paths, supervised)
         got_files = {}
         for name in want_files:
             got_files[name] = NO_FILE.get(name, b"<no file>\n")
@@ -239,7 +275,6 @@ def main():
                 with open(paths[name], "rb") as f:
                     got_files[name] = mask(f.read(), header)
     got_out, got_err = mask(out, header), mask(err, header)
-    want_status = int(header.get("exit", "0"))
     if regenerate:
         header["exit"] = str(status)
         with open(golden_path, "wb") as f:

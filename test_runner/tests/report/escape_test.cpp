@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test_runner {
@@ -48,11 +51,18 @@ TEST(JsonEscape, EscapesQuotesBackslashesAndControls) {
     }
 }
 
+// The escape of each byte below 0x20, by its value.
+constexpr std::array<std::string_view, 32> JSON_CONTROL_ESCAPES = {
+    "\\u0000", "\\u0001", "\\u0002", "\\u0003", "\\u0004", "\\u0005", "\\u0006", "\\u0007",
+    "\\b",     "\\t",     "\\n",     "\\u000b", "\\f",     "\\r",     "\\u000e", "\\u000f",
+    "\\u0010", "\\u0011", "\\u0012", "\\u0013", "\\u0014", "\\u0015", "\\u0016", "\\u0017",
+    "\\u0018", "\\u0019", "\\u001a", "\\u001b", "\\u001c", "\\u001d", "\\u001e", "\\u001f",
+};
+
 TEST(JsonEscape, EveryByteBelowSpaceIsEscaped) {
-    for (int byte = 0; byte < 0x20; ++byte) {
-        const std::string escaped = json_escape(std::string(1, static_cast<char>(byte)));
-        ASSERT_GE(escaped.size(), 2u) << byte;
-        EXPECT_EQ(escaped[0], '\\') << byte;
+    for (std::size_t byte = 0; byte < JSON_CONTROL_ESCAPES.size(); ++byte) {
+        EXPECT_EQ(json_escape(std::string(1, static_cast<char>(byte))), JSON_CONTROL_ESCAPES[byte])
+            << byte;
     }
 }
 

@@ -66,10 +66,6 @@ std::string read_file(const std::string& path) {
 
 }  // namespace
 
-bool python3_available() {
-    return std::system("python3 -c pass >/dev/null 2>&1") == 0;
-}
-
 PythonCheck run_python_parser(std::string_view script, std::string_view document) {
     const TempFile input;
     const TempFile output;
@@ -87,8 +83,9 @@ PythonCheck run_python_parser(std::string_view script, std::string_view document
             return check;
         }
     }
-    const std::string command = "python3 -c '" + std::string(script) + "' " + input.path() + " >" +
-                                output.path() + " 2>" + errors.path();
+    const std::string command = std::string("'") + TEST_RUNNER_PYTHON + "' -c '" +
+                                std::string(script) + "' " + input.path() + " >" + output.path() +
+                                " 2>" + errors.path();
     check.passed = std::system(command.c_str()) == 0;
     check.fields = parse_records(read_file(output.path()));
     check.errors = read_file(errors.path());

@@ -12,9 +12,6 @@ namespace test_runner {
 // A key and a text value that a checking script printed.
 using ParsedField = std::pair<std::string, std::string>;
 
-// True when a python3 interpreter can be started.
-bool python3_available();
-
 // What a checking script gave back.
 struct PythonCheck {
     bool passed = false;              // the script ended with status 0
@@ -22,7 +19,9 @@ struct PythonCheck {
     std::string errors;               // what it wrote to standard error
 };
 
-// Writes the document to a temporary file and runs `python3 -c script FILE`.
+// Writes the document to a temporary file and runs `PYTHON -c script FILE`, with
+// the interpreter that the build found (TEST_RUNNER_PYTHON), so that a machine
+// without python3 on its PATH still runs the check.
 // The script prints records of the form key "=" byte-length ":" bytes "\n";
 // it fails when the document does not parse. The script must not hold a
 // single quote.

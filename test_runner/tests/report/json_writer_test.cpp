@@ -318,8 +318,6 @@ TEST(JsonWriter, ListingWriteFailure) {
 // Every line of a mixed run, read back by Python's json module: each value must
 // come back as the decoded text, with the members in the written order.
 TEST(JsonWriter, MixedRunParsesAsJsonLines) {
-    if (!python3_available())
-        GTEST_SKIP() << "python3 is not available";
     const std::string nasty_name = "quote\" lt< amp& esc\x1b del\x7f bad\xff cdata]]> tab\t";
     const std::string nasty_output = "line one\n\x1b[1mbold\x1b[0m\r\n]]> <?xml \xc3 end\\";
     const std::string decoded_name =
@@ -436,8 +434,6 @@ TEST(JsonWriter, MixedRunParsesAsJsonLines) {
 
 TEST(JsonWriter, BrokenJsonIsRejectedByTheChecker) {
     // The checker itself must fail on a line a JSON parser refuses.
-    if (!python3_available())
-        GTEST_SKIP() << "python3 is not available";
     const std::string script =
         std::string(PYTHON_EMIT_PRELUDE) +
         "for line in open(sys.argv[1], \"rb\").read().split(b\"\\n\")[:-1]:\n"

@@ -341,8 +341,6 @@ TEST(JunitWriter, FailedWriteStopsAtEveryPiece) {
 // system-out block must come back as the decoded text (characters XML forbids
 // written as \u and four hex digits).
 TEST(JunitWriter, MixedRunParsesAsXml) {
-    if (!python3_available())
-        GTEST_SKIP() << "python3 is not available";
     const std::string nasty = "q\" lt< gt> amp& esc\x1b del\x7f bad\xff end]]> nl\n cr\r tab\t";
     const std::string nasty_read =
         "q\" lt< gt> amp& esc\\u001b del\x7f bad\xef\xbf\xbd end]]> nl\n cr\r tab\t";
@@ -426,8 +424,6 @@ TEST(JunitWriter, MixedRunParsesAsXml) {
 }
 
 TEST(JunitWriter, BrokenXmlIsRejectedByTheChecker) {
-    if (!python3_available())
-        GTEST_SKIP() << "python3 is not available";
     const std::string script = std::string(PYTHON_EMIT_PRELUDE) +
                                "import xml.dom.minidom\n"
                                "xml.dom.minidom.parse(sys.argv[1])\n";

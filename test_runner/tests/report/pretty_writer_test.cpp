@@ -70,28 +70,190 @@ ExpectedPieces second_test_fails_pieces(bool color_on) {
     return pieces;
 }
 
-TEST(PrettyWriter, TwoPassingTests) {
-    MemorySink sink;
-    PrettyWriter writer(sink, nullptr, true, std::nullopt);
-    RunReporter reporter(writer, nullptr, false);
-    reporter.filtered_out(0);
-    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
-    ASSERT_TRUE(reporter.test_start(MAPPING_TEST).has_value());
-    ASSERT_TRUE(reporter.test_start(CHANGES_TEST).has_value());
-    ASSERT_TRUE(reporter.test_result(completed(MAPPING_TEST, TestResult::ok())).has_value());
-    ASSERT_TRUE(reporter.test_result(completed(CHANGES_TEST, TestResult::ok())).has_value());
-    const auto verdict = reporter.run_finish(milliseconds(3));
-    ASSERT_TRUE(verdict.has_value());
-    EXPECT_TRUE(*verdict);
-    EXPECT_EQ(sink.text(),
-              "\n"
-              "running 2 tests\n"
-              "test github_ingest_mapping_skips_invalid_rows_and_emits_warnings ... ok\n"
-              "test github_ingest_tests_computes_new_changed_and_removed_recipients ... ok\n"
-              "\n"
-              "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
-              "finished in 0.00s\n"
-              "\n");
+// Whole runs through the reporter, each a row: what the writer prints and what
+// the log file gets, from the first event to the verdict.
+TEST(PrettyWriter, WholeRuns) {
+    TestTimeOptions ensure_time;
+    ensure_time.error_on_excess = true;
+    struct Case {
+        const char* label;
+        std::optional<TestTimeOptions> time_options;
+        std::uint64_t filtered_out;
+        std::uint64_t count;
+        std::vector<CompletedTest> results;
+        Duration elapsed;
+        bool success;
+        std::string text;
+        std::string log;
+    };
+    const std::vector<Case> cases = {
+        {"two passing tests",
+         std::nullopt,
+         0,
+         2,
+         {completed(MAPPING_TEST, TestResult::ok()), completed(CHANGES_TEST, TestResult::ok())},
+         milliseconds(3),
+         true,
+         "\n"
+         "running 2 tests\n"
+         "test github_ingest_mapping_skips_invalid_rows_and_emits_warnings ... ok\n"
+         "test github_ingest_tests_computes_new_changed_and_removed_recipients ... ok\n"
+         "\n"
+         "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
+         "finished in 0.00s\n"
+         "\n",
+         with_names("ok {M}\nok {C}\n")},
+        {"no tests, two filtered out",
+         std::nullopt,
+         2,
+         0,
+         {},
+         std::chrono::microseconds(40),
+         true,
+         "\nrunning 0 tests\n"
+         "\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 2 filtered out; "
+         "finished in 0.00s\n\n",
+         ""},
+        {"failed with a message: the note",
+         std::nullopt,
+         0,
+         1,
+         {completed(MAPPING_TEST,
+                    TestResult::failed_with_message("panicked after reporting success"),
+                    "printed\n")},
+         milliseconds(20),
+         false,
+         with_names("\n"
+                    "running 1 test\n"
+                    "test {M} ... FAILED\n"
+                    "\n"
+                    "failures:\n"
+                    "\n"
+                    "---- {M} stdout ----\n"
+                    "printed\n"
+                    "note: panicked after reporting success\n"
+                    "\n"
+                    "failures:\n"
+                    "    {M}\n"
+                    "\n"
+                    "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 "
+                    "measured; 0 filtered out; finished in 0.02s\n"
+                    "\n"),
+         with_names("failed: panicked after reporting success {M}\n")},
+        {"failed with a message after a failure text, the note after it",
+         std::nullopt,
+         0,
+         2,
+         {completed(MAPPING_TEST, TestResult::ok()),
+          completed(CHANGES_TEST,
+                    TestResult::failed_with_message("panicked after reporting success"),
+                    failure_output(CHANGES_NAME))},
+         milliseconds(30),
+         false,
+         with_names("\nrunning 2 tests\n"
+                    "test {M} ... ok\n"
+                    "test {C} ... FAILED\n"
+                    "\nfailures:\n"
+                    "\n---- {C} stdout ----\n") +
+             failure_output(CHANGES_NAME) +
+             with_names("note: panicked after reporting success\n"
+                        "\nfailures:\n"
+                        "    {C}\n"
+                        "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; "
+                        "0 measured; 0 filtered out; finished in 0.03s\n\n"),
+         with_names("ok {M}\n"
+                    "failed: panicked after reporting success {C}\n")},
+        // No "failures" section: that list is empty.
+        {"time limit exceeded",
+         ensure_time,
+         0,
+         2,
+         {completed(MAPPING_TEST, TestResult::time_limit_exceeded(), "", milliseconds(1250)),
+          completed(CHANGES_TEST, TestResult::ok(), "", milliseconds(12))},
+         milliseconds(1300),
+         false,
+         with_names("\n"
+                    "running 2 tests\n"
+                    "test {M} ... FAILED (time limit exceeded) <1.250s>\n"
+                    "test {C} ... ok <0.012s>\n"
+                    "\n"
+                    "failures (time limit exceeded):\n"
+                    "\n"
+                    "failures (time limit exceeded):\n"
+                    "    {M}\n"
+                    "\n"
+                    "test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 "
+                    "measured; 0 filtered out; finished in 1.30s\n"
+                    "\n"),
+         with_names("failed (time limit exceeded) {M} <1.250s>\n"
+                    "ok {C} <0.012s>\n")},
+        {"both failure sections in order",
+         TestTimeOptions{},
+         0,
+         2,
+         {completed(CHANGES_TEST, TestResult::time_limit_exceeded(), "slow\n"),
+          completed(MAPPING_TEST, TestResult::failed(), "boom\n")},
+         milliseconds(1),
+         false,
+         with_names("\n"
+                    "running 2 tests\n"
+                    "test {C} ... FAILED (time limit exceeded)\n"
+                    "test {M} ... FAILED\n"
+                    "\n"
+                    "failures:\n"
+                    "\n"
+                    "---- {M} stdout ----\n"
+                    "boom\n"
+                    "\n"
+                    "\n"
+                    "failures:\n"
+                    "    {M}\n"
+                    "\n"
+                    "failures (time limit exceeded):\n"
+                    "\n"
+                    "---- {C} stdout ----\n"
+                    "slow\n"
+                    "\n"
+                    "\n"
+                    "failures (time limit exceeded):\n"
+                    "    {C}\n"
+                    "\n"
+                    "test result: FAILED. 0 passed; 2 failed; 0 ignored; 0 "
+                    "measured; 0 filtered out; finished in 0.00s\n"
+                    "\n"),
+         with_names("failed (time limit exceeded) {C}\n"
+                    "failed {M}\n")},
+        {"invalid UTF-8 in the output shows replacements",
+         std::nullopt,
+         0,
+         1,
+         {completed({.name = "t"}, TestResult::failed(), "caf\xe9 \xf0\x9f!\n")},
+         milliseconds(1),
+         false,
+         "\nrunning 1 test\ntest t ... FAILED\n"
+         "\nfailures:\n\n---- t stdout ----\ncaf\xef\xbf\xbd \xef\xbf\xbd!\n\n"
+         "\nfailures:\n    t\n"
+         "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; "
+         "finished in 0.00s\n\n",
+         "failed t\n"},
+    };
+    for (const auto& c : cases) {
+        MemorySink sink;
+        MemorySink log;
+        PrettyWriter writer(sink, nullptr, true, c.time_options);
+        RunReporter reporter(writer, &log, false);
+        reporter.filtered_out(c.filtered_out);
+        ASSERT_TRUE(reporter.run_start(c.count, std::nullopt).has_value()) << c.label;
+        for (const CompletedTest& test : c.results) {
+            ASSERT_TRUE(reporter.test_start(test.desc).has_value()) << c.label;
+            ASSERT_TRUE(reporter.test_result(test).has_value()) << c.label;
+        }
+        const auto verdict = reporter.run_finish(c.elapsed);
+        ASSERT_TRUE(verdict.has_value()) << c.label;
+        EXPECT_EQ(*verdict, c.success) << c.label;
+        EXPECT_EQ(sink.text(), c.text) << c.label;
+        EXPECT_EQ(log.text(), c.log) << c.label;
+    }
 }
 
 TEST(PrettyWriter, SecondTestFailsPieceByPiece) {
@@ -192,21 +354,6 @@ TEST(PrettyWriter, RunHeaders) {
     }
 }
 
-TEST(PrettyWriter, NoTestsTwoFilteredOut) {
-    MemorySink sink;
-    PrettyWriter writer(sink, nullptr, true, std::nullopt);
-    RunReporter reporter(writer, nullptr, false);
-    reporter.filtered_out(2);
-    ASSERT_TRUE(reporter.run_start(0, std::nullopt).has_value());
-    const auto verdict = reporter.run_finish(std::chrono::microseconds(40));
-    ASSERT_TRUE(verdict.has_value());
-    EXPECT_TRUE(*verdict);
-    EXPECT_EQ(sink.text(),
-              "\nrunning 0 tests\n"
-              "\ntest result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 2 filtered out; "
-              "finished in 0.00s\n\n");
-}
-
 TEST(PrettyWriter, ShowOutputListsSuccesses) {
     struct Case {
         std::string mapping_output;
@@ -268,111 +415,6 @@ TEST(PrettyWriter, ShowOutputListsSuccesses) {
                       "\ntest result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered "
                       "out; finished in 0.00s\n\n");
     }
-}
-
-TEST(PrettyWriter, FailedWithMessageShowsTheNote) {
-    MemorySink sink;
-    PrettyWriter writer(sink, nullptr, true, std::nullopt);
-    RunReporter reporter(writer, nullptr, false);
-    ASSERT_TRUE(reporter.run_start(1, std::nullopt).has_value());
-    ASSERT_TRUE(
-        reporter
-            .test_result(completed(
-                MAPPING_TEST, TestResult::failed_with_message("panicked after reporting success"),
-                "printed\n"))
-            .has_value());
-    const auto verdict = reporter.run_finish(milliseconds(20));
-    ASSERT_TRUE(verdict.has_value());
-    EXPECT_FALSE(*verdict);
-    EXPECT_EQ(sink.text(), with_names("\n"
-                                      "running 1 test\n"
-                                      "test {M} ... FAILED\n"
-                                      "\n"
-                                      "failures:\n"
-                                      "\n"
-                                      "---- {M} stdout ----\n"
-                                      "printed\n"
-                                      "note: panicked after reporting success\n"
-                                      "\n"
-                                      "failures:\n"
-                                      "    {M}\n"
-                                      "\n"
-                                      "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 "
-                                      "measured; 0 filtered out; finished in 0.02s\n"
-                                      "\n"));
-}
-
-TEST(PrettyWriter, TimeLimitExceeded) {
-    TestTimeOptions options;
-    options.error_on_excess = true;
-    MemorySink sink;
-    PrettyWriter writer(sink, nullptr, true, options);
-    RunReporter reporter(writer, nullptr, false);
-    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
-    ASSERT_TRUE(reporter
-                    .test_result(completed(MAPPING_TEST, TestResult::time_limit_exceeded(), "",
-                                           milliseconds(1250)))
-                    .has_value());
-    ASSERT_TRUE(
-        reporter.test_result(completed(CHANGES_TEST, TestResult::ok(), "", milliseconds(12)))
-            .has_value());
-    const auto verdict = reporter.run_finish(milliseconds(1300));
-    ASSERT_TRUE(verdict.has_value());
-    EXPECT_FALSE(*verdict);
-    // No "failures" section: that list is empty.
-    EXPECT_EQ(sink.text(), with_names("\n"
-                                      "running 2 tests\n"
-                                      "test {M} ... FAILED (time limit exceeded) <1.250s>\n"
-                                      "test {C} ... ok <0.012s>\n"
-                                      "\n"
-                                      "failures (time limit exceeded):\n"
-                                      "\n"
-                                      "failures (time limit exceeded):\n"
-                                      "    {M}\n"
-                                      "\n"
-                                      "test result: FAILED. 1 passed; 1 failed; 0 ignored; 0 "
-                                      "measured; 0 filtered out; finished in 1.30s\n"
-                                      "\n"));
-}
-
-TEST(PrettyWriter, BothFailureSectionsInOrder) {
-    MemorySink sink;
-    PrettyWriter writer(sink, nullptr, true, TestTimeOptions{});
-    RunReporter reporter(writer, nullptr, false);
-    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
-    ASSERT_TRUE(
-        reporter.test_result(completed(CHANGES_TEST, TestResult::time_limit_exceeded(), "slow\n"))
-            .has_value());
-    ASSERT_TRUE(
-        reporter.test_result(completed(MAPPING_TEST, TestResult::failed(), "boom\n")).has_value());
-    const auto verdict = reporter.run_finish(milliseconds(1));
-    ASSERT_TRUE(verdict.has_value());
-    EXPECT_EQ(sink.text(), with_names("\n"
-                                      "running 2 tests\n"
-                                      "test {C} ... FAILED (time limit exceeded)\n"
-                                      "test {M} ... FAILED\n"
-                                      "\n"
-                                      "failures:\n"
-                                      "\n"
-                                      "---- {M} stdout ----\n"
-                                      "boom\n"
-                                      "\n"
-                                      "\n"
-                                      "failures:\n"
-                                      "    {M}\n"
-                                      "\n"
-                                      "failures (time limit exceeded):\n"
-                                      "\n"
-                                      "---- {C} stdout ----\n"
-                                      "slow\n"
-                                      "\n"
-                                      "\n"
-                                      "failures (time limit exceeded):\n"
-                                      "    {C}\n"
-                                      "\n"
-                                      "test result: FAILED. 0 passed; 2 failed; 0 ignored; 0 "
-                                      "measured; 0 filtered out; finished in 0.00s\n"
-                                      "\n"));
 }
 
 TEST(PrettyWriter, StatusWordsAndColours) {
@@ -476,23 +518,6 @@ TEST(PrettyWriter, TimeoutLine) {
               ExpectedPieces(false)
                   .plain(with_names("test {C} has been running for over 60 seconds\n"))
                   .events());
-}
-
-TEST(PrettyWriter, InvalidUtf8OutputShowsReplacement) {
-    MemorySink sink;
-    PrettyWriter writer(sink, nullptr, true, std::nullopt);
-    RunReporter reporter(writer, nullptr, false);
-    ASSERT_TRUE(reporter.run_start(1, std::nullopt).has_value());
-    ASSERT_TRUE(
-        reporter.test_result(completed({.name = "t"}, TestResult::failed(), "caf\xe9 \xf0\x9f!\n"))
-            .has_value());
-    ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
-    EXPECT_EQ(sink.text(),
-              "\nrunning 1 test\ntest t ... FAILED\n"
-              "\nfailures:\n\n---- t stdout ----\ncaf\xef\xbf\xbd \xef\xbf\xbd!\n\n"
-              "\nfailures:\n    t\n"
-              "\ntest result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 0 filtered out; "
-              "finished in 0.00s\n\n");
 }
 
 TEST(PrettyWriter, Listing) {

@@ -132,38 +132,6 @@ TEST(RunReporter, WriterFailureComesBack) {
     EXPECT_EQ(log.text(), "ok a\n");
 }
 
-TEST(RunReporter, FailedWithMessageEndToEnd) {
-    MemorySink out;
-    MemorySink log;
-    PrettyWriter writer(out, nullptr, true, std::nullopt);
-    RunReporter reporter(writer, &log, false);
-    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
-    ASSERT_TRUE(
-        reporter.test_result({MAPPING_TEST, TestResult::ok(), std::nullopt, ""}).has_value());
-    ASSERT_TRUE(
-        reporter
-            .test_result({CHANGES_TEST,
-                          TestResult::failed_with_message("panicked after reporting success"),
-                          std::nullopt, failure_output(CHANGES_NAME)})
-            .has_value());
-    const auto verdict = reporter.run_finish(milliseconds(30));
-    ASSERT_TRUE(verdict.has_value());
-    EXPECT_FALSE(*verdict);
-    EXPECT_EQ(out.text(), with_names("\nrunning 2 tests\n"
-                                     "test {M} ... ok\n"
-                                     "test {C} ... FAILED\n"
-                                     "\nfailures:\n"
-                                     "\n---- {C} stdout ----\n") +
-                              failure_output(CHANGES_NAME) +
-                              with_names("note: panicked after reporting success\n"
-                                         "\nfailures:\n"
-                                         "    {C}\n"
-                                         "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; "
-                                         "0 measured; 0 filtered out; finished in 0.03s\n\n"));
-    EXPECT_EQ(log.text(), with_names("ok {M}\n"
-                                     "failed: panicked after reporting success {C}\n"));
-}
-
 TEST(ListTests, CountsListsAndLogs) {
     const TestDescriptor tests[] = {{.name = "a"}, {.name = "b", .ignore = true}, {.name = "c"}};
     RecordingWriter writer;

@@ -101,26 +101,96 @@ TEST(TerseWriter, FailureAfterTwoPasses) {
                   .events());
 }
 
-TEST(TerseWriter, FailureAsFirstResult) {
-    MemorySink sink;
-    TerseWriter writer(sink, nullptr, true);
-    RunReporter reporter(writer, nullptr, false);
-    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
-    ASSERT_TRUE(reporter.test_result(completed(MAPPING_TEST, TestResult::failed())).has_value());
-    ASSERT_TRUE(reporter.test_result(completed(CHANGES_TEST, TestResult::failed())).has_value());
-    ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
-    // Captured output empty: the failures section holds only the names.
-    EXPECT_EQ(sink.text(), with_names("\n"
-                                      "running 2 tests\n"
-                                      "{M} --- FAILED\n"
-                                      "{C} --- FAILED\n"
-                                      "\n"
-                                      "failures:\n"
-                                      "\n"
-                                      "failures:\n"
-                                      "    {M}\n"
-                                      "    {C}\n") +
-                               summary("FAILED", "0 passed; 2 failed; 0 ignored", "0.00s"));
+// Whole runs through the reporter, each a row: what the writer prints from the
+// first event to the verdict.
+TEST(TerseWriter, WholeRuns) {
+    struct Case {
+        const char* label;
+        bool show_output;
+        std::uint64_t count;
+        std::vector<CompletedTest> results;
+        Duration elapsed;
+        bool success;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        // Captured output empty: the failures section holds only the names.
+        {"a failure as the first result",
+         false,
+         2,
+         {completed(MAPPING_TEST, TestResult::failed()),
+          completed(CHANGES_TEST, TestResult::failed())},
+         milliseconds(1),
+         false,
+         with_names("\n"
+                    "running 2 tests\n"
+                    "{M} --- FAILED\n"
+                    "{C} --- FAILED\n"
+                    "\n"
+                    "failures:\n"
+                    "\n"
+                    "failures:\n"
+                    "    {M}\n"
+                    "    {C}\n") +
+             summary("FAILED", "0 passed; 2 failed; 0 ignored", "0.00s")},
+        {"the successes section",
+         true,
+         2,
+         {completed(CHANGES_TEST, TestResult::ok(), "said\n"),
+          completed(MAPPING_TEST, TestResult::ok())},
+         milliseconds(1),
+         true,
+         with_names("\n"
+                    "running 2 tests\n"
+                    "..\n"
+                    "successes:\n"
+                    "\n"
+                    "---- {C} stdout ----\n"
+                    "said\n"
+                    "\n"
+                    "\n"
+                    "successes:\n"
+                    "    {M}\n"
+                    "    {C}\n") +
+             summary("ok", "2 passed; 0 failed; 0 ignored", "0.00s")},
+        {"time limit exceeded: counted, not listed",
+         false,
+         2,
+         {completed(MAPPING_TEST, TestResult::ok()),
+          completed(CHANGES_TEST, TestResult::time_limit_exceeded(), "", milliseconds(1500))},
+         milliseconds(1600),
+         false,
+         with_names("\n"
+                    "running 2 tests\n"
+                    ". 1/2\n"
+                    "{C} --- FAILED\n"
+                    "\n"
+                    "failures:\n"
+                    "\n"
+                    "failures:\n") +
+             summary("FAILED", "1 passed; 1 failed; 0 ignored", "1.60s")},
+        {"invalid UTF-8 in a failure's output",
+         false,
+         1,
+         {completed({.name = "t"}, TestResult::failed(), "\xc3(\n")},
+         milliseconds(1),
+         false,
+         "\nrunning 1 test\nt --- FAILED\n"
+         "\nfailures:\n\n---- t stdout ----\n\xef\xbf\xbd(\n\n\nfailures:\n    t\n" +
+             summary("FAILED", "0 passed; 1 failed; 0 ignored", "0.00s")},
+    };
+    for (const auto& c : cases) {
+        MemorySink sink;
+        TerseWriter writer(sink, nullptr, true);
+        RunReporter reporter(writer, nullptr, c.show_output);
+        ASSERT_TRUE(reporter.run_start(c.count, std::nullopt).has_value()) << c.label;
+        for (const CompletedTest& test : c.results)
+            ASSERT_TRUE(reporter.test_result(test).has_value()) << c.label;
+        const auto verdict = reporter.run_finish(c.elapsed);
+        ASSERT_TRUE(verdict.has_value()) << c.label;
+        EXPECT_EQ(*verdict, c.success) << c.label;
+        EXPECT_EQ(sink.text(), c.text) << c.label;
+    }
 }
 
 TEST(TerseWriter, FailureCountsTowardsProgress) {
@@ -165,62 +235,6 @@ TEST(TerseWriter, WritesNothingAtStartAndNoTimePiece) {
     EXPECT_EQ(sink.events(), ExpectedPieces(false).plain(".").events());
 }
 
-TEST(TerseWriter, ShowOutputSection) {
-    MemorySink sink;
-    TerseWriter writer(sink, nullptr, true);
-    RunReporter reporter(writer, nullptr, true);
-    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
-    ASSERT_TRUE(
-        reporter.test_result(completed(CHANGES_TEST, TestResult::ok(), "said\n")).has_value());
-    ASSERT_TRUE(reporter.test_result(completed(MAPPING_TEST, TestResult::ok())).has_value());
-    ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
-    EXPECT_EQ(sink.events(),
-              ExpectedPieces(false)
-                  .plain("\nrunning 2 tests\n")
-                  .plain(".")
-                  .plain(".")
-                  .plain(with_names("\n"
-                                    "successes:\n"
-                                    "\n"
-                                    "---- {C} stdout ----\n"
-                                    "said\n"
-                                    "\n"
-                                    "\n"
-                                    "successes:\n"
-                                    "    {M}\n"
-                                    "    {C}\n"))
-                  .plain("\ntest result: ")
-                  .plain("ok")
-                  .plain(". 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out")
-                  .plain("; finished in 0.00s")
-                  .plain("\n\n")
-                  .events());
-}
-
-TEST(TerseWriter, TimeLimitExceededIsCountedNotListed) {
-    MemorySink sink;
-    TerseWriter writer(sink, nullptr, true);
-    RunReporter reporter(writer, nullptr, false);
-    ASSERT_TRUE(reporter.run_start(2, std::nullopt).has_value());
-    ASSERT_TRUE(reporter.test_result(completed(MAPPING_TEST, TestResult::ok())).has_value());
-    ASSERT_TRUE(reporter
-                    .test_result(completed(CHANGES_TEST, TestResult::time_limit_exceeded(), "",
-                                           milliseconds(1500)))
-                    .has_value());
-    const auto verdict = reporter.run_finish(milliseconds(1600));
-    ASSERT_TRUE(verdict.has_value());
-    EXPECT_FALSE(*verdict);
-    EXPECT_EQ(sink.text(), with_names("\n"
-                                      "running 2 tests\n"
-                                      ". 1/2\n"
-                                      "{C} --- FAILED\n"
-                                      "\n"
-                                      "failures:\n"
-                                      "\n"
-                                      "failures:\n") +
-                               summary("FAILED", "1 passed; 1 failed; 0 ignored", "1.60s"));
-}
-
 TEST(TerseWriter, IgnoreMessageOfASingleIgnoredTest) {
     const TestDescriptor with_message = {
         .name = "alone", .ignore = true, .ignore_message = "needs network"};
@@ -252,20 +266,6 @@ TEST(TerseWriter, IgnoreMessageOfASingleIgnoredTest) {
         ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
         EXPECT_EQ(sink.text(), c.expected);
     }
-}
-
-TEST(TerseWriter, InvalidUtf8InFailureOutput) {
-    MemorySink sink;
-    TerseWriter writer(sink, nullptr, true);
-    RunReporter reporter(writer, nullptr, false);
-    ASSERT_TRUE(reporter.run_start(1, std::nullopt).has_value());
-    ASSERT_TRUE(reporter.test_result(completed({.name = "t"}, TestResult::failed(), "\xc3(\n"))
-                    .has_value());
-    ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
-    EXPECT_EQ(sink.text(),
-              "\nrunning 1 test\nt --- FAILED\n"
-              "\nfailures:\n\n---- t stdout ----\n\xef\xbf\xbd(\n\n\nfailures:\n    t\n" +
-                  summary("FAILED", "0 passed; 1 failed; 0 ignored", "0.00s"));
 }
 
 // A terse run with colour: two passes, a failure, the summary and the ignore rule.

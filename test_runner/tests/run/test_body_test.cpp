@@ -5,6 +5,7 @@
 #include <chrono>
 #include <iostream>
 #include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -80,6 +81,13 @@ void throws_int() {
     throw 5;
 }
 
+// The line and column of failures raised in the runner's own sources, which move
+// whenever those sources change.
+std::string runner_places_masked(const std::string& output) {
+    static const std::regex PLACE(R"((panicked at test_runner/src/[^:\n]+):\d+:\d+:)");
+    return std::regex_replace(output, PLACE, "$1:<line>:<col>:");
+}
+
 TEST_F(RunTestBody, ResultsAndCapturedOutput) {
     struct Case {
         TestDescriptor desc;
@@ -100,16 +108,13 @@ TEST_F(RunTestBody, ResultsAndCapturedOutput) {
          "\nthread 'int' (7) panicked at dir/cases.cpp:3:4:\n"
          "the test threw an exception that is not a std::exception\n"},
         {described("none", nullptr), TestStatus::failed,
-         "\nthread 'none' (7) panicked at test_runner/src/run/test_body.cpp"},
+         "\nthread 'none' (7) panicked at test_runner/src/run/test_body.cpp:<line>:<col>:\n"
+         "the test has no test function\n"},
     };
     for (const auto& c : cases) {
         const CompletedTest done = run(c.desc);
         EXPECT_EQ(done.result.status, c.status) << c.desc.name;
-        if (c.desc.test_fn == nullptr) {
-            EXPECT_EQ(done.output.substr(0, c.output.size()), c.output);
-        } else {
-            EXPECT_EQ(done.output, c.output) << c.desc.name;
-        }
+        EXPECT_EQ(runner_places_masked(done.output), c.output) << c.desc.name;
         EXPECT_FALSE(done.exec_time.has_value());
     }
 }

@@ -154,11 +154,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {std::string("a\0b", 3)}}),
     ingest_test::CaseName());
 
+// Each of the three lists sorts bytes from 0x80 up after the ASCII ones, whatever the
+// signedness of char.
 TEST(ComputeChanges, StringOrderComparesUnsignedBytes) {
-    // Holds whatever the signedness of char; the sorted key lists rely on it.
-    EXPECT_LT(std::string("a"), std::string("\x80"));
-    EXPECT_LT(std::string("Z"), std::string("\xff"));
-    EXPECT_LT(std::string_view("a"), std::string_view("\x80"));
+    const std::vector<gi::Recipient> existing{
+        make_recipient("\x80", "1"),         make_recipient("a", "1"),
+        make_recipient("\xff", "1"),         make_recipient("Z", "1"),
+        make_recipient("\xff-changed", "1"), make_recipient("Z-changed", "1")};
+    const std::vector<gi::Recipient> incoming{
+        make_recipient("\xff-changed", "2"), make_recipient("Z-changed", "2"),
+        make_recipient("\xff-new", "1"),     make_recipient("a-new", "1"),
+        make_recipient("\x80-new", "1"),     make_recipient("Z-new", "1")};
+    const gi::ChangeSet changes = gi::compute_changes(existing, incoming);
+    EXPECT_EQ(changes.new_keys, (Keys{"Z-new", "a-new", "\x80-new", "\xff-new"}));
+    EXPECT_EQ(changes.changed_keys, (Keys{"Z-changed", "\xff-changed"}));
+    EXPECT_EQ(changes.removed_keys, (Keys{"Z", "a", "\x80", "\xff"}));
 }
 
 struct DifferCase {
@@ -219,18 +229,37 @@ TEST_P(ComputeChangesAgainstReference, AgreesWithAnOrderedMapVersion) {
     auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
     const std::vector<std::string> endings{"",     "",     "",     "",
                                            "\x7f", "\x80", "\xff", std::string(1, '\0')};
+    // Absent, empty or one byte: equal and different values both come often.
+    auto text = [&](char byte) {
+        const int draw = pick(3);
+        return draw == 0 ? std::nullopt
+                         : std::optional<std::string>(
+                               std::string(static_cast<std::size_t>(draw - 1), byte));
+    };
+    auto texts = [&](char byte) {
+        return std::vector<std::string>(static_cast<std::size_t>(pick(2)), std::string(1, byte));
+    };
+    // Every field of a record is drawn: the three that count, and the ten others that must
+    // never make a record changed.
     auto make_list = [&](int size) {
         std::vector<gi::Recipient> list;
         list.reserve(static_cast<std::size_t>(size));
         for (int i = 0; i < size; ++i) {
             const int key = pick(c.key_count);
-            list.push_back(
+            gi::Recipient r =
                 make_recipient(c.prefix + std::to_string(key) +
                                    endings[static_cast<std::size_t>(key) % endings.size()],
-                               "row" + std::to_string(pick(2)),
-                               pick(3) == 0 ? std::nullopt
-                                            : std::optional<std::string>(std::string(
-                                                  static_cast<std::size_t>(pick(2)), 'u'))));
+                               "row" + std::to_string(pick(2)), text('u'), text('i'));
+            r.avatar_hash = text('h');
+            r.avatar_gh_sha = text('s');
+            r.shopify_profile_url = text('p');
+            r.purpose = text('q');
+            r.purpose_color = text('c');
+            r.vision_rx_od = text('d');
+            r.vision_rx_os = text('o');
+            r.product_names = texts('n');
+            r.product_shopify_urls = texts('l');
+            list.push_back(std::move(r));
         }
         return list;
     };
@@ -252,7 +281,8 @@ TEST_P(ComputeChangesAgainstReference, AgreesWithAnOrderedMapVersion) {
             if (it == old_index.end()) {
                 new_keys.push_back(key);
             } else if (it->second->row_id != r->row_id ||
-                       it->second->discord_username != r->discord_username) {
+                       it->second->discord_username != r->discord_username ||
+                       it->second->discord_user_id != r->discord_user_id) {
                 changed_keys.push_back(key);
             }
         }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "ingest_test_support.hpp"
 
@@ -48,13 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
                                "Transport(\"\x80\xff\")"}),
     ingest_test::CaseName());
 
+// The escape of each byte below 0x20, by its value.
+constexpr std::array<std::string_view, 32> CONTROL_ESCAPES = {
+    "\\0",   "\\x01", "\\x02", "\\x03", "\\x04", "\\x05", "\\x06", "\\x07",
+    "\\x08", "\\t",   "\\n",   "\\x0b", "\\x0c", "\\r",   "\\x0e", "\\x0f",
+    "\\x10", "\\x11", "\\x12", "\\x13", "\\x14", "\\x15", "\\x16", "\\x17",
+    "\\x18", "\\x19", "\\x1a", "\\x1b", "\\x1c", "\\x1d", "\\x1e", "\\x1f",
+};
+
 TEST(FetchError, EveryByteBelowSpaceIsEscaped) {
-    for (int byte = 0; byte < 0x20; ++byte) {
-        const std::string text =
-            gi::debug_text(gi::FetchError::transport(std::string(1, static_cast<char>(byte))));
-        // Transport(" + backslash + at least one character + ")
-        EXPECT_GE(text.size(), 14U) << byte;
-        EXPECT_EQ(text.substr(0, 12), "Transport(\"\\") << byte;
+    for (std::size_t byte = 0; byte < CONTROL_ESCAPES.size(); ++byte) {
+        EXPECT_EQ(
+            gi::debug_text(gi::FetchError::transport(std::string(1, static_cast<char>(byte)))),
+            "Transport(\"" + std::string(CONTROL_ESCAPES[byte]) + "\")")
+            << byte;
     }
 }
 

@@ -41,8 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PaletteCase{std::string("BLUE\0", 5), "#ffffff"},
                       PaletteCase{"\xff", "#ffffff"}));
 
+// The default is white, and it is what the palette gives for a name it does not know.
+static_assert(DEFAULT_PURPOSE_COLOR == "#ffffff");
+
 TEST(PurposePalette, DefaultIsWhite) {
-    EXPECT_EQ(DEFAULT_PURPOSE_COLOR, "#ffffff");
+    EXPECT_EQ(purpose_color_hex("no such colour"), DEFAULT_PURPOSE_COLOR);
 }
 
 }  // namespace

@@ -56,8 +56,26 @@ TEST(MapRows, GoodAndBadRowsGiveOneRecipientAndOneWarning) {
     EXPECT_EQ(gi::MISSING_KEY_MESSAGE, WARNING);
 }
 
+// The marker is the host and the one slash after it, in any case: a port, another
+// separator or a longer host name leave the row to its title.
 TEST(MapRows, HostMarkerIsTheGithubHostAndOneSlash) {
-    EXPECT_EQ(gi::PROFILE_HOST_MARKER, "github.com/");
+    struct Case {
+        const char* url;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"https://github.com/mona", "mona"},      {"https://GitHub.COM/mona", "mona"},
+        {"https://github.com:443/mona", "Title"}, {"https://github.com\\mona", "Title"},
+        {"https://github.comx/mona", "Title"},    {"https://github.co/mona", "Title"},
+        {"https://www.github.com/mona", "mona"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<gi::SourceRow> rows{
+            make_row("r", {{"github_profile_url", c.url}, {"Title", "Title"}})};
+        const auto [recipients, warnings] = map_both(rows);
+        ASSERT_EQ(recipients.size(), 1U) << c.url;
+        EXPECT_EQ(recipients[0].key, c.key) << c.url;
+    }
 }
 
 struct KeyCase {

@@ -13,16 +13,27 @@ namespace {
 
 namespace gi = service::sync::github_ingest;
 
-// Supplies only the one slot without a default, and fails it, so that every default below is
-// seen to succeed on its own.
+// Supplies only the one slot without a default and counts its calls, so that every default
+// below is seen to succeed on its own without fetching; counts its destruction too.
 class FetchOnlySource final : public gi::RowSource {
 public:
+    explicit FetchOnlySource(int* destroyed) : destroyed_(destroyed) {}
+    FetchOnlySource(const FetchOnlySource&) = delete;
+    FetchOnlySource& operator=(const FetchOnlySource&) = delete;
+    ~FetchOnlySource() override { ++*destroyed_; }
+
     gi::Expected<std::vector<gi::SourceRow>, gi::FetchError> fetch_rows(
         std::string_view, std::string_view) const override {
-        return gi::unexpected(gi::FetchError::unauthorized());
+        ++fetches;
+        return std::vector<gi::SourceRow>{};
     }
+
+    mutable int fetches = 0;
     // Owned data, released through the base's virtual destructor (checked by the sanitizers).
     std::vector<std::string> owned{std::string(64, 'x'), std::string(64, 'y')};
+
+private:
+    int* destroyed_;
 };
 
 struct ArgumentCase {
@@ -36,7 +47,10 @@ class RowSourceDefaults : public ::testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(RowSourceDefaults, SucceedWithEmptyValuesWhateverTheArguments) {
     const ArgumentCase& c = GetParam();
-    const std::unique_ptr<gi::RowSource> source = std::make_unique<FetchOnlySource>();
+    int destroyed = 0;
+    auto owned_source = std::make_unique<FetchOnlySource>(&destroyed);
+    const FetchOnlySource& fake = *owned_source;
+    std::unique_ptr<gi::RowSource> source = std::move(owned_source);
 
     const auto optional = source->lookup_optional(c.first, c.second);
     ASSERT_TRUE(optional.has_value());
@@ -53,9 +67,15 @@ TEST_P(RowSourceDefaults, SucceedWithEmptyValuesWhateverTheArguments) {
     EXPECT_TRUE(source->first_action(c.first, c.second, c.first, c.items).has_value());
     EXPECT_TRUE(source->second_action(c.first, c.second, c.second, c.items).has_value());
 
-    const auto rows = source->fetch_rows(c.first, c.second);
-    ASSERT_FALSE(rows.has_value());
-    EXPECT_EQ(rows.error(), gi::FetchError::unauthorized());
+    // The defaults touch nothing, the fetch slot least of all; a call through the base
+    // reaches the override.
+    EXPECT_EQ(fake.fetches, 0);
+    EXPECT_TRUE(source->fetch_rows(c.first, c.second).has_value());
+    EXPECT_EQ(fake.fetches, 1);
+
+    // Destruction through the base runs the source's own destructor.
+    source.reset();
+    EXPECT_EQ(destroyed, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

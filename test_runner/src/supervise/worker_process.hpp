@@ -1,0 +1,58 @@
+// One worker process of a supervised run, as its supervisor holds it: this
+// program started again from /proc/self/exe with the same arguments, in a
+// process group of its own, with a pipe for its frames and one for its plan and
+// commands. The supervisor's own threads: none but its main thread, so that
+// starting a process needs no fork of a threaded process (posix_spawn execs).
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_runner {
+
+class WorkerProcess {
+public:
+    // Starts a worker: the arguments as given (the program's own argv), the
+    // environment less the files of a test driver (XML_OUTPUT_FILE,
+    // TEST_PREMATURE_EXIT_FILE, TEST_SHARD_STATUS_FILE: the supervisor alone
+    // writes them) and with the worker setting. Null with *error set (an errno
+    // value) when the pipes or the process cannot be had.
+    static std::unique_ptr<WorkerProcess> start(const std::vector<std::string>& args, int* error);
+
+    // Kills a worker still there (its whole process group), reaps it, and
+    // closes the pipes.
+    ~WorkerProcess();
+    WorkerProcess(const WorkerProcess&) = delete;
+    WorkerProcess& operator=(const WorkerProcess&) = delete;
+
+    // The read end of the frames' pipe, non-blocking.
+    int events_fd() const { return events_fd_; }
+    // Readable once the process has ended; -1 when the system has no process
+    // descriptors (then ended() has to be asked).
+    int exit_fd() const { return exit_fd_; }
+
+    // Writes to the commands' pipe; false when the worker is gone.
+    bool send(std::string_view bytes);
+    // Sends the signal to the worker's process group: what its tests started too.
+    void signal_group(int sig);
+    // Whether the process has ended; reaps it then (without waiting).
+    bool ended();
+    // Reaps the process, waiting for it to end, and gives its wait status.
+    int wait();
+
+private:
+    WorkerProcess() = default;
+
+    pid_t pid_ = -1;
+    int events_fd_ = -1;
+    int commands_fd_ = -1;
+    int exit_fd_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+};
+
+}  // namespace test_runner

@@ -1,0 +1,28 @@
+// The internal setting that makes a run of the program a supervised worker:
+// TEST_RUNNER_WORKER={supervisor pid}:{events fd}:{commands fd}. The supervisor
+// sets it for the worker it starts; it is no setting for users.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace test_runner {
+
+inline constexpr std::string_view WORKER_SETTING = "TEST_RUNNER_WORKER";
+
+struct WorkerSetting {
+    pid_t supervisor = 0;
+    int events_fd = -1;    // the worker writes its frames here
+    int commands_fd = -1;  // and reads its plan and commands here
+
+    friend bool operator==(const WorkerSetting&, const WorkerSetting&) = default;
+};
+
+std::string format_worker_setting(const WorkerSetting& setting);
+// None when the value is not three numbers separated by colons.
+std::optional<WorkerSetting> parse_worker_setting(std::string_view value);
+
+}  // namespace test_runner

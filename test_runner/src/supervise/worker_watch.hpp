@@ -1,0 +1,52 @@
+// The watch of a supervised worker over its test threads: which test each
+// thread runs, an alternate signal stack for each, and the handlers that tell
+// the supervisor which test ended the process (a fatal signal, exit() or
+// quick_exit() on the test's thread) and report a test that has run past its
+// time limit (its output, and with backtraces on its frames).
+#pragma once
+
+#include <pthread.h>
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "run/test_watch.hpp"
+
+namespace test_runner {
+
+class WorkerWatch final : public TestWatch {
+public:
+    // events_fd: the pipe to the supervisor; tests: the program's list; plan:
+    // the indexes of the tests this worker runs.
+    WorkerWatch(int events_fd, std::span<const TestDescriptor> tests,
+                std::span<const std::uint32_t> plan);
+
+    // Installs the handlers of SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, of
+    // the signal that asks a thread for its report, and of exit() and
+    // quick_exit(). Once per process.
+    void install();
+
+    // The index of a planned test in the program's list, by its name.
+    std::uint32_t index_of(const TestDescriptor& desc) const;
+
+    void test_begins(const TestDescriptor& desc) override;
+    void test_ends(const TestDescriptor& desc) override;
+
+    // Has the thread of the test send what it has printed, and its frames when
+    // backtraces are on, then sends hang_report_done. Waits at most a second
+    // for the thread. Called by the thread that reads the supervisor's commands.
+    void report_hung(std::uint32_t test);
+
+private:
+    int events_fd_;
+    std::unordered_map<std::string_view, std::uint32_t> index_;
+    // The thread of each test in flight, by index; for report_hung.
+    std::mutex threads_mutex_;
+    std::unordered_map<std::uint32_t, pthread_t> threads_;
+};
+
+}  // namespace test_runner
