@@ -1,5 +1,5 @@
 // The runner's entry and everything a test program needs: registration
-// (TR_TEST), the checks, the failure type.
+// (TR_TEST), the checks, context notes, the failure type.
 //
 // Output capture: what a test prints through std::cout, std::cerr and std::clog
 // on its own thread is kept in a buffer of that test, and shown only in the
@@ -12,6 +12,7 @@
 #include <span>
 
 #include "test_runner/assertions.hpp"
+#include "test_runner/context.hpp"
 #include "test_runner/registration.hpp"
 #include "test_runner/test_descriptor.hpp"
 

@@ -14,6 +14,7 @@
 #include "core/failed_checks.hpp"
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
+#include "test_runner/context.hpp"
 #include "test_runner/test_runner.hpp"
 #include "test_runner/thread_exit.hpp"
 
@@ -43,18 +44,23 @@ struct Raised {
 // without a place of its own is reported at the test's name.
 template <class Fn>
 Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
+    // The notes that an exception ends on its way out are shown with it; what
+    // an earlier exception left, since caught, is not.
+    (void)detail::take_unwound_context_lines();
     try {
         fn();
         return {};
     } catch (const TestFailure& failure) {
-        report_failure(place_of(failure.where()), failure.message(), failure.stack());
+        (void)detail::take_unwound_context_lines();
+        report_failure(place_of(failure.where()),
+                       with_context(failure.message(), failure.context()), failure.stack());
         return {true, failure.message()};
     } catch (const std::exception& error) {
-        report_failure(fallback, error.what());
+        report_failure(fallback, with_context(error.what(), detail::take_unwound_context_lines()));
         return {true, error.what()};
     } catch (...) {
         const std::string message = "the test threw an exception that is not a std::exception";
-        report_failure(fallback, message);
+        report_failure(fallback, with_context(message, detail::take_unwound_context_lines()));
         return {true, message};
     }
 }
