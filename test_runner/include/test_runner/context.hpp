@@ -36,9 +36,13 @@ public:
 
 protected:
     explicit ContextNote(Write write);
-    // A note that ends because an exception passes keeps its line for the
-    // report of that exception, should it escape the test.
-    ~ContextNote();
+    ~ContextNote() = default;
+
+    // Takes the note off the list; called by the destructor of each kind of
+    // note, while its text is still there. A note that ends because an
+    // exception passes keeps its line for the report of that exception,
+    // should it escape the test.
+    void end() noexcept;
 
 private:
     friend std::string context_lines();
@@ -60,6 +64,9 @@ std::string take_unwound_context_lines();
 class TextNote final : public ContextNote {
 public:
     explicit TextNote(std::string_view text) : ContextNote(&write), text_(text) {}
+    TextNote(const TextNote&) = delete;
+    TextNote& operator=(const TextNote&) = delete;
+    ~TextNote() { end(); }
 
 private:
     static void write(const ContextNote& note, std::string& out) {
@@ -77,6 +84,9 @@ class CaptureNote final : public ContextNote {
 public:
     CaptureNote(std::string_view expression, E&& value)
         : ContextNote(&write), expression_(expression), value_(std::forward<E>(value)) {}
+    CaptureNote(const CaptureNote&) = delete;
+    CaptureNote& operator=(const CaptureNote&) = delete;
+    ~CaptureNote() { end(); }
 
 private:
     static void write(const ContextNote& note, std::string& out) {

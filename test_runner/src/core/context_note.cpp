@@ -40,7 +40,7 @@ ContextNote::ContextNote(Write write)
     innermost = this;
 }
 
-ContextNote::~ContextNote() {
+void ContextNote::end() noexcept {
     innermost = outer_;
     if (std::uncaught_exceptions() > uncaught_at_start_) {
         // Out of memory here, the line is lost rather than the process.

@@ -122,12 +122,12 @@ TEST_F(TestBodyChecks, CheckOnAThreadOfNoTestCountsForTheRunningTests) {
     const std::string standard_error = testing::internal::GetCapturedStderr();
     EXPECT_EQ(done.result, TestResult::failed());
     const std::string text = "check failed at " + place(SECOND) + ":\non the side\n";
-    EXPECT_EQ(
-        standard_error,
-        text + "note: no test owns this thread: the check counts for the tests running, side\n");
+    EXPECT_EQ(standard_error, text +
+                                  "note: this thread belongs to no test; the failure counts for "
+                                  "every test running: side\n");
     EXPECT_EQ(done.output, text +
-                               "note: no test owns the thread of this check; it counts for every "
-                               "test running\n\nthread 'side' (7) panicked at " +
+                               "note: this failure came from a thread that belongs to no test; it "
+                               "counts for every test running\n\nthread 'side' (7) panicked at " +
                                place(SECOND) + ":\n1 check failed\n");
 }
 
@@ -160,7 +160,7 @@ TEST(FailedChecksRecord, ACheckAfterTheTestEndedIsNotLost) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "check failed at " + place(FIRST) +
-                  ":\nlate\nnote: no test owns this thread, and no test is running\n");
+                  ":\nlate\nnote: this thread belongs to no test, and no test is running\n");
 }
 
 }  // namespace
