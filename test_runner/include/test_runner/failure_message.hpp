@@ -28,6 +28,7 @@ struct StagedFailure;
 
 // The shortest digits that read back as the value ("2.5", "2", "1e+20"), as
 // std::to_chars writes them.
+std::string shortest_number_text(float value);
 std::string shortest_number_text(double value);
 std::string shortest_number_text(long double value);
 
@@ -54,10 +55,8 @@ public:
             streamed_ += value;
         } else if constexpr (std::integral<T>) {
             streamed_ += std::to_string(value);
-        } else if constexpr (std::same_as<T, long double>) {
-            streamed_ += shortest_number_text(value);
         } else if constexpr (std::floating_point<T>) {
-            streamed_ += shortest_number_text(static_cast<double>(value));
+            streamed_ += shortest_number_text(value);
         } else if constexpr (streamable<T>) {
             streamed_ += streamed_text(
                 [](std::ostream& out, const void* item) { out << *static_cast<const T*>(item); },

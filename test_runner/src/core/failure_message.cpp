@@ -36,6 +36,10 @@ void stage(StagedFailure failure) {
     waiting() = std::move(failure);
 }
 
+std::string shortest_number_text(float value) {
+    return shortest(value);
+}
+
 std::string shortest_number_text(double value) {
     return shortest(value);
 }
