@@ -5,8 +5,10 @@
 // on its own thread is kept in a buffer of that test, and shown only in the
 // report (for a failing test, or for every test with --show-output). Output of C
 // stdio (printf, puts, fwrite to stdout) is not captured. Threads that a test
-// starts itself are not captured either: what they print goes straight to the
-// process's standard output or standard error, even while capture is on.
+// starts itself with std::thread are not captured either: what they print goes
+// straight to the process's standard output or standard error, even while
+// capture is on; a test_runner::HelperThread (helper_thread.hpp) works for its
+// test, and its output is captured.
 #pragma once
 
 #include <span>
