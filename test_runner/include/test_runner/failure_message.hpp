@@ -32,13 +32,15 @@ std::string shortest_number_text(float value);
 std::string shortest_number_text(double value);
 std::string shortest_number_text(long double value);
 
+// Trivially destroyed, so that a check costs its caller no clean-up code: the
+// calling thread keeps the failure until it is raised.
 class FailureMessage {
 public:
     // Takes the failure that the calling thread's check has just staged.
     FailureMessage();
     FailureMessage(const FailureMessage&) = delete;
     FailureMessage& operator=(const FailureMessage&) = delete;
-    ~FailureMessage();
+    ~FailureMessage() = default;
 
     // Texts as they are, bool as "true" or "false", characters as
     // themselves, numbers in decimal, other values through their operator<<,
@@ -46,23 +48,23 @@ public:
     template <class T>
     FailureMessage& operator<<(const T& value) {
         if constexpr (std::is_pointer_v<T> && std::convertible_to<const T&, std::string_view>) {
-            streamed_ += value == nullptr ? std::string_view("nullptr") : std::string_view(value);
+            append(value == nullptr ? std::string_view("nullptr") : std::string_view(value));
         } else if constexpr (std::convertible_to<const T&, std::string_view>) {
-            streamed_ += std::string_view(value);
+            append(std::string_view(value));
         } else if constexpr (std::same_as<T, bool>) {
-            streamed_ += value ? "true" : "false";
+            append(value ? "true" : "false");
         } else if constexpr (std::same_as<T, char>) {
-            streamed_ += value;
+            append(std::string_view(&value, 1));
         } else if constexpr (std::integral<T>) {
-            streamed_ += std::to_string(value);
+            append(std::to_string(value));
         } else if constexpr (std::floating_point<T>) {
-            streamed_ += shortest_number_text(value);
+            append(shortest_number_text(value));
         } else if constexpr (streamable<T>) {
-            streamed_ += streamed_text(
+            append(streamed_text(
                 [](std::ostream& out, const void* item) { out << *static_cast<const T*>(item); },
-                &value);
+                &value));
         } else if constexpr (debug_formattable<T>) {
-            streamed_ += debug_text(value);
+            append(debug_text(value));
         } else {
             static_assert(sizeof(T) == 0,
                           "cannot stream this type into a check's message: give it an "
@@ -74,12 +76,12 @@ public:
 private:
     friend struct RaiseFailure;
 
+    void append(std::string_view text);
     // Raises the failure (fatal) or records it (non-fatal), with the streamed
     // text after the check's own message.
     void raise();
 
     StagedFailure* staged_;
-    std::string streamed_;
 };
 
 struct RaiseFailure {

@@ -119,12 +119,12 @@ StagedFailure staged(Severity severity, std::string claim, std::string_view mess
 
 }  // namespace
 
-std::string failure_text_of(const StagedFailure& failure, std::string_view streamed) {
+std::string failure_text_of(const StagedFailure& failure) {
     std::string message = failure.message;
-    if (!streamed.empty()) {
+    if (!failure.streamed.empty()) {
         if (!message.empty())
             message += ' ';
-        message += streamed;
+        message += failure.streamed;
     }
     if (failure.condition)
         return message.empty() ? "assertion failed: " + failure.claim : message;

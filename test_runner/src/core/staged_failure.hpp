@@ -27,6 +27,8 @@ struct StagedFailure {
     std::vector<Labelled> values;
     // Lines after the values, each ending in "\n".
     std::string notes;
+    // What was streamed after the check.
+    std::string streamed;
 };
 
 // Hands the failure to the calling thread's next FailureMessage.
@@ -34,6 +36,6 @@ void stage(StagedFailure failure);
 
 // The failure text, with the message argument and the streamed text joined
 // by a space (either may be empty).
-std::string failure_text_of(const StagedFailure& failure, std::string_view streamed);
+std::string failure_text_of(const StagedFailure& failure);
 
 }  // namespace test_runner::detail
