@@ -16,6 +16,18 @@
 #include "run/thread_identity.hpp"
 #include "test_runner/failure.hpp"
 
+// A test outside namespace test_runner, whose frames a backtrace shows.
+namespace user_tests {
+
+std::source_location check_place;
+
+[[gnu::noinline]] void fails_a_check_then_returns() {
+    test_runner::record_failed_check(check_place = std::source_location::current(), "first", "");
+    test_runner::record_failed_check(std::source_location::current(), "second", "");
+}
+
+}  // namespace user_tests
+
 namespace test_runner {
 namespace {
 
@@ -129,6 +141,25 @@ TEST_F(TestBodyChecks, CheckOnAThreadOfNoTestCountsForTheRunningTests) {
                                "note: this failure came from a thread that belongs to no test; it "
                                "counts for every test running\n\nthread 'side' (7) panicked at " +
                                place(SECOND) + ":\n1 check failed\n");
+}
+
+// With backtraces on, the test's failure shows the stack of its first failed
+// check.
+TEST_F(TestBodyChecks, TheFailureShowsTheStackOfTheFirstCheck) {
+    MapEnvironment env;
+    env.set("TEST_RUNNER_BACKTRACE", "1");
+    configure_failure_reports(env);
+    const std::string output = run(described("t", user_tests::fails_a_check_then_returns)).output;
+    configure_failure_reports(MapEnvironment());
+    const std::string line = std::to_string(user_tests::check_place.line());
+    const std::string at = place(user_tests::check_place);
+    EXPECT_EQ(output.substr(output.find("\nthread")),
+              "\nthread 't' (7) panicked at " + at +
+                  ":\n2 checks failed\n"
+                  "stack backtrace:\n"
+                  "   0: user_tests::fails_a_check_then_returns()\n"
+                  "             at test_runner/tests/run/test_body_checks_test.cpp:" +
+                  line + "\n");
 }
 
 TEST(FailedChecksRecord, ChargesEveryRunningRecordAndNoClosedOne) {
