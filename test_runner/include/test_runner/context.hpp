@@ -110,15 +110,11 @@ private:
 
 // A note "context: {text}" for the failures of the rest of the block; the
 // text converts to a string view and is copied.
-#define TR_CONTEXT(text)                                                                       \
-    const ::test_runner::detail::TextNote TR_DETAIL_CONTEXT_CONCAT(tr_context_, __COUNTER__) { \
-        text                                                                                   \
-    }
+#define TR_CONTEXT(text) \
+    const ::test_runner::detail::TextNote TR_DETAIL_CONTEXT_CONCAT(tr_context_, __COUNTER__)(text)
 
 // A note "context: {expression} = {its debug text}" for the failures of the
 // rest of the block, written when a failure shows it.
 #define TR_CAPTURE(...)                                                                         \
     const ::test_runner::detail::CaptureNote<decltype((__VA_ARGS__))> TR_DETAIL_CONTEXT_CONCAT( \
-        tr_capture_, __COUNTER__) {                                                             \
-#__VA_ARGS__, __VA_ARGS__                                                               \
-    }
+        tr_capture_, __COUNTER__)(#__VA_ARGS__, __VA_ARGS__)
