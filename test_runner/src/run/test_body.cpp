@@ -14,6 +14,7 @@
 #include "core/failed_checks.hpp"
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
+#include "run/thread_identity.hpp"
 #include "test_runner/context.hpp"
 #include "test_runner/test_runner.hpp"
 #include "test_runner/thread_exit.hpp"
@@ -156,11 +157,21 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
 bool run_thread_exit_actions() {
     auto& actions = exit_actions();
     bool failed = false;
-    while (!actions.empty()) {
-        const ExitAction exit_action = std::move(actions.back());
-        actions.pop_back();
-        failed =
-            call_catching(place_of(exit_action.registered_at), exit_action.action).failed || failed;
+    if (!actions.empty()) {
+        // A failed non-fatal check in an action fails it too, as the test's
+        // checks would have: the thread then ends by a failure.
+        const auto checks = std::make_shared<FailedChecks>(current_thread_name());
+        {
+            const CheckBinding bound(checks);
+            while (!actions.empty()) {
+                const ExitAction exit_action = std::move(actions.back());
+                actions.pop_back();
+                failed =
+                    call_catching(place_of(exit_action.registered_at), exit_action.action).failed ||
+                    failed;
+            }
+        }
+        failed = after_failed_checks({failed, {}}, checks->close()).failed;
     }
     flush_thread_output();
     return failed;

@@ -15,6 +15,7 @@
 #include "run/test_body.hpp"
 #include "run/thread_identity.hpp"
 #include "test_runner/failure.hpp"
+#include "test_runner/thread_exit.hpp"
 
 // A test outside namespace test_runner, whose frames a backtrace shows.
 namespace user_tests {
@@ -160,6 +161,30 @@ TEST_F(TestBodyChecks, TheFailureShowsTheStackOfTheFirstCheck) {
                   "   0: user_tests::fails_a_check_then_returns()\n"
                   "             at test_runner/tests/run/test_body_checks_test.cpp:" +
                   line + "\n");
+}
+
+// After the test's result, a failed check in an action at the thread's end
+// fails the thread, as a failed assertion there does; its text goes to
+// standard error, since capture has ended.
+TEST_F(TestBodyChecks, ACheckInAnExitActionFailsTheThread) {
+    bool ended_by_failure = false;
+    CompletedTest done;
+    testing::internal::CaptureStderr();
+    std::thread([&] {
+        set_current_thread_identity("t", 7);
+        done = run_test_body(
+            described(
+                "t",
+                [] { at_test_thread_exit([] { record_failed_check(FIRST, "at exit", ""); }); }),
+            {});
+        ended_by_failure = run_thread_exit_actions();
+    }).join();
+    const std::string standard_error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(done.result, TestResult::ok());
+    EXPECT_TRUE(ended_by_failure);
+    EXPECT_EQ(standard_error, "check failed at " + place(FIRST) +
+                                  ":\nat exit\n\nthread 't' (7) panicked at " + place(FIRST) +
+                                  ":\n1 check failed\n");
 }
 
 TEST(FailedChecksRecord, ChargesEveryRunningRecordAndNoClosedOne) {
