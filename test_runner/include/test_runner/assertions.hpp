@@ -322,21 +322,52 @@ bool near(std::source_location where, const L& left, const R& right, const T& to
     return false;
 }
 
-// Whether evaluating the expression (in run) throws an Expected.
-template <class Expected, Severity S, class Run>
-bool throws(std::source_location where, std::string_view expression, const Run& run,
-            std::string_view expected, std::string_view message) {
-    try {
-        run();
-    } catch (const Expected&) {
-        return true;
-    } catch (...) {
-        stage_threw_other(S, expression, expected, message, where);
-        return false;
+// TR_ASSERT_THROWS and TR_CHECK_THROWS are a loop of at most two steps: the
+// first evaluates the expression, inside the macro's own try block (a lambda
+// could not name every local, structured bindings among them, with every
+// compiler); the second, only when the expected exception did not come, is the
+// else branch that takes the streamed message and raises the failure.
+class ThrowsCheck {
+public:
+    ThrowsCheck(Severity severity, std::source_location where, std::string_view expression,
+                std::string_view expected, std::string_view message)
+        : severity_(severity),
+          where_(where),
+          expression_(expression),
+          expected_(expected),
+          message_(message) {}
+
+    bool running() const { return step_ != Step::done; }
+    bool evaluating() const { return step_ == Step::evaluate; }
+    void caught() { caught_ = true; }
+    // Inside the handler of another exception.
+    void threw_other() {
+        stage_threw_other(severity_, expression_, expected_, message_, where_);
+        staged_ = true;
     }
-    stage_threw_nothing(S, expression, expected, message, where);
-    return false;
-}
+    void next() {
+        if (step_ == Step::evaluate && !caught_) {
+            if (!staged_)
+                stage_threw_nothing(severity_, expression_, expected_, message_, where_);
+            step_ = Step::raise;
+        } else {
+            step_ = Step::done;
+        }
+    }
+
+private:
+    enum class Step { evaluate, raise, done };
+
+    Severity severity_;
+    std::source_location where_;
+    std::string_view expression_;
+    std::string_view expected_;
+    // A copy: the message may be a temporary of the loop's first statement.
+    std::string message_;
+    Step step_ = Step::evaluate;
+    bool caught_ = false;
+    bool staged_ = false;
+};
 
 // The value (or error) of a result: a reference into a result that outlives
 // the check, an object of its own out of a temporary one.
@@ -397,15 +428,25 @@ auto expect_err(std::source_location where, Result&& result, std::string_view co
 #define TR_DETAIL_NEAR(severity, ...)                                                   \
     ::test_runner::detail::near<severity>(std::source_location::current(), __VA_ARGS__) \
         TR_DETAIL_RAISE_UNLESS_HELD
-// The expression is used by the check's own macro: an argument passed on to
-// another macro would be expanded first, and a check in it split at its commas.
-#define TR_DETAIL_THROWS(severity, ...)                                          \
-    ::test_runner::detail::throws<TR_DETAIL_CHECK_FIRST(__VA_ARGS__), severity>(              \
-        std::source_location::current()
-
-#define TR_DETAIL_THROWS_REST(...)                            \
-    TR_DETAIL_CHECK_TEXT(TR_DETAIL_CHECK_FIRST(__VA_ARGS__)),                           \
-        ::std::string_view{TR_DETAIL_CHECK_REST(__VA_ARGS__)}) TR_DETAIL_RAISE_UNLESS_HELD
+// The text of the expression is made by the check's own macro, and the
+// expression comes in parentheses: an argument passed on to another macro is
+// expanded first, and a check in the expression would be split at its commas.
+#define TR_DETAIL_THROWS(severity, text, parenthesized_expression, ...) \
+    for (::test_runner::detail::ThrowsCheck tr_throws{                  \
+             severity, std::source_location::current(), text,           \
+             TR_DETAIL_CHECK_TEXT(TR_DETAIL_CHECK_FIRST(__VA_ARGS__)),  \
+             ::std::string_view{TR_DETAIL_CHECK_REST(__VA_ARGS__)}};    \
+         tr_throws.running(); tr_throws.next())                         \
+        if (tr_throws.evaluating()) {                                   \
+            try {                                                       \
+                static_cast<void>(parenthesized_expression);            \
+            } catch (const TR_DETAIL_CHECK_FIRST(__VA_ARGS__)&) {       \
+                tr_throws.caught();                                     \
+            } catch (...) {                                             \
+                tr_throws.threw_other();                                \
+            }                                                           \
+        } else                                                          \
+            ::test_runner::detail::RaiseFailure{} = ::test_runner::detail::FailureMessage {}
 
 // Fails unless the condition holds: "assertion failed: " and the condition as
 // written, or with a message the message alone.
@@ -436,11 +477,10 @@ auto expect_err(std::source_location where, Result&& result, std::string_view co
 // throws an ExceptionType (or a type derived from it), naming what it threw
 // instead: nothing, another exception with its what(), or a type that is no
 // std::exception. A failed check inside the expression fails the test as it is.
-// The type is split from the message by the preprocessor, so a type whose name
-// holds a comma needs an alias.
-#define TR_ASSERT_THROWS(expression, ...)                        \
-    TR_DETAIL_THROWS(TR_DETAIL_FATAL, __VA_ARGS__), #expression, \
-        [&] { static_cast<void>(expression); }, TR_DETAIL_THROWS_REST(__VA_ARGS__)
+// A statement, not an expression; the type is split from the message by the
+// preprocessor, so a type whose name holds a comma needs an alias.
+#define TR_ASSERT_THROWS(expression, ...) \
+    TR_DETAIL_THROWS(TR_DETAIL_FATAL, #expression, (expression), __VA_ARGS__)
 
 // The non-fatal twins: the same arguments, evaluation and comparison rules, and
 // the same lines in the failure, written into the test's output after "check
@@ -454,9 +494,8 @@ auto expect_err(std::source_location where, Result&& result, std::string_view co
 #define TR_CHECK_GT(...) TR_DETAIL_ORDER(gt, TR_DETAIL_NONFATAL, __VA_ARGS__)
 #define TR_CHECK_GE(...) TR_DETAIL_ORDER(ge, TR_DETAIL_NONFATAL, __VA_ARGS__)
 #define TR_CHECK_NEAR(...) TR_DETAIL_NEAR(TR_DETAIL_NONFATAL, __VA_ARGS__)
-#define TR_CHECK_THROWS(expression, ...)                            \
-    TR_DETAIL_THROWS(TR_DETAIL_NONFATAL, __VA_ARGS__), #expression, \
-        [&] { static_cast<void>(expression); }, TR_DETAIL_THROWS_REST(__VA_ARGS__)
+#define TR_CHECK_THROWS(expression, ...) \
+    TR_DETAIL_THROWS(TR_DETAIL_NONFATAL, #expression, (expression), __VA_ARGS__)
 
 // The value of an expected-like result (has_value(), error(), operator*), or a
 // failure "{context}: " + the error's debug text. From a temporary result the

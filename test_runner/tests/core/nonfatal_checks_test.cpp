@@ -8,6 +8,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/check_binding.hpp"
@@ -60,6 +61,10 @@ std::string raised_by(void (*fn)()) {
 void nothing() {}
 void throws_runtime_error() {
     throw std::runtime_error("bad row");
+}
+void throws_if(bool condition) {
+    if (condition)
+        throw std::runtime_error("as asked");
 }
 
 const std::regex HEADER(
@@ -121,6 +126,9 @@ TEST(NonfatalChecks, HoldingChecksWriteAndCountNothing) {
         TR_CHECK_GE(2, 2);
         TR_CHECK_NEAR(1.0, 1.5, 0.5);
         TR_CHECK_THROWS(throws_runtime_error(), std::exception);
+        // The expression is the macro's own code, so it names any local.
+        const auto [low, high] = std::pair{1, 2};
+        TR_CHECK_THROWS(throws_if(low < high), std::runtime_error);
     });
     EXPECT_EQ(written.text, "");
     EXPECT_EQ(written.count, 0u);
