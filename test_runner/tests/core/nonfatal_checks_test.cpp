@@ -5,7 +5,6 @@
 
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -67,8 +66,20 @@ void throws_if(bool condition) {
         throw std::runtime_error("as asked");
 }
 
-const std::regex HEADER(
-    R"(^check failed at test_runner/tests/core/nonfatal_checks_test\.cpp:\d+:\d+:\n)");
+// The length of the first line, "check failed at {this file}:{line}:{col}:\n",
+// or 0 when the text does not start with one.
+std::size_t header_length(const std::string& text) {
+    const std::string start = "check failed at test_runner/tests/core/nonfatal_checks_test.cpp:";
+    const std::size_t end = text.find(":\n");
+    if (!text.starts_with(start) || end == std::string::npos)
+        return 0;
+    const std::string place = text.substr(start.size(), end - start.size());
+    const std::size_t colon = place.find(':');
+    const bool numbers = colon != std::string::npos && colon > 0 && colon + 1 < place.size() &&
+                         place.find_first_not_of("0123456789:") == std::string::npos &&
+                         place.find(':', colon + 1) == std::string::npos;
+    return numbers ? end + 2 : 0;
+}
 
 // Each non-fatal check writes "check failed at {place}:" and then exactly the
 // lines that its fatal twin raises, and counts once.
@@ -106,11 +117,9 @@ TEST(NonfatalChecks, WriteTheLinesOfTheirFatalTwins) {
     };
     for (const Case& c : cases) {
         const Recorded written = recorded(c.nonfatal);
-        std::smatch header;
-        ASSERT_TRUE(std::regex_search(written.text, header, HEADER)) << c.check << written.text;
-        EXPECT_EQ(written.text.substr(static_cast<std::size_t>(header.length())),
-                  raised_by(c.fatal) + "\n")
-            << c.check;
+        const std::size_t header = header_length(written.text);
+        ASSERT_NE(header, 0u) << c.check << "\n" << written.text;
+        EXPECT_EQ(written.text.substr(header), raised_by(c.fatal) + "\n") << c.check;
         EXPECT_EQ(written.count, 1u) << c.check;
     }
 }
