@@ -375,9 +375,10 @@ def cmake_cache_value(build, name):
 
 
 def compile_section(table, build, quick, figures):
-    """Compiler time over one test file of 1,000 tests with three checks each, ours against
-    GoogleTest's: the same compiler and flags (-std=c++20 -O0, both include directories,
-    no precompiled header), the object written to a scratch directory."""
+    """Compiler time over one test file of 1,000 tests with three checks each (the third a
+    non-fatal one), ours against GoogleTest's: the same compiler and flags (-std=c++20 -O0,
+    both include directories, no precompiled header), the object written to a scratch
+    directory."""
     bench = build / 'bench'
     compiler = cmake_cache_value(build, 'CMAKE_CXX_COMPILER')
     include = Path(__file__).resolve().parent.parent / 'test_runner' / 'include'
@@ -386,7 +387,7 @@ def compile_section(table, build, quick, figures):
 
     table.section('test files: compile time at -O0 (median wall time)')
     wait_for_quiet(figures, 'compile')
-    note('compile: 1,000 tests of three checks, ours against GoogleTest')
+    note('compile: 1,000 tests of three checks (one non-fatal), ours against GoogleTest')
     with tempfile.TemporaryDirectory() as tmp:
         headers = {'ours': '#include "test_runner/test_runner.hpp"\n',
                    'gtest': '#include <gtest/gtest.h>\n'}

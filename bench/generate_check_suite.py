@@ -5,8 +5,9 @@ GoogleTest's, for timing how long a compiler takes over a test file.
   generate_check_suite.py ours|gtest COUNT OUTPUT
 
 Both forms hold the same tests: test i builds a vector and a label from i and checks the
-vector's size, the order of its ends and the label. Ours registers its tests with
-TR_TEST and links test_runner_main; GoogleTest's links gtest_main.
+vector's size and the order of its ends with fatal checks, and the label with a non-fatal
+one (TR_CHECK_EQ, EXPECT_EQ). Ours registers its tests with TR_TEST and links
+test_runner_main; GoogleTest's links gtest_main.
 """
 import sys
 
@@ -37,7 +38,7 @@ def ours(count, output):
                   f'    const std::vector<int> values = values_of({i});',
                   '    TR_ASSERT_EQ(values.size(), 3);',
                   '    TR_ASSERT_LT(values.front(), values.back());',
-                  f'    TR_ASSERT_EQ(label_of({i}), "case {i}");',
+                  f'    TR_CHECK_EQ(label_of({i}), "case {i}");',
                   '}', '']
     return lines
 
@@ -52,7 +53,7 @@ def gtest(count, output):
                   f'    const std::vector<int> values = values_of({i});',
                   '    ASSERT_EQ(values.size(), 3u);',
                   '    ASSERT_LT(values.front(), values.back());',
-                  f'    ASSERT_EQ(label_of({i}), "case {i}");',
+                  f'    EXPECT_EQ(label_of({i}), "case {i}");',
                   '}', '']
     return lines
 

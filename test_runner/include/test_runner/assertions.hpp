@@ -1,4 +1,7 @@
-// The checks a test makes; each ends in a test failure when it does not hold.
+// The checks a test makes. A fatal check (TR_ASSERT*) that does not hold ends
+// the test with a failure; a non-fatal one (TR_CHECK*) writes its failure into
+// the test's output and lets the test go on, and the test fails when its
+// function returns.
 //
 // Every check evaluates each of its arguments exactly once, and takes an
 // optional message of the author's own as its last argument (a string, a string
@@ -12,11 +15,16 @@
 //       left: 2
 //      right: 1
 //
-// An empty message counts as none. The templates here only compare; the texts
-// are put together out of line.
+// An empty message counts as none. A message may also be streamed after the
+// check (failure_message.hpp), evaluated only when the check fails:
+//
+//     TR_CHECK_EQ(cells.size(), 3) << "row " << i;
+//
+// The templates here only compare; the texts are put together out of line.
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <initializer_list>
 #include <source_location>
 #include <string>
@@ -26,6 +34,7 @@
 
 #include "test_runner/debug_format.hpp"
 #include "test_runner/failure.hpp"
+#include "test_runner/failure_message.hpp"
 
 namespace test_runner {
 
@@ -33,27 +42,35 @@ namespace detail {
 
 enum class Comparison { eq, ne, lt, le, gt, ge };
 
-// What the failing checks raise, each through fail() with the check's place.
-[[noreturn]] void condition_failed(std::string_view condition, std::string_view message,
-                                   std::source_location where);
-[[noreturn]] void comparison_failed(Comparison comparison, std::string_view left,
-                                    std::string_view right, std::string_view message,
-                                    std::source_location where);
-[[noreturn]] void near_failed(std::string_view left, std::string_view right,
-                              std::string_view tolerance, std::string_view message,
-                              std::source_location where);
+// What a failing check stages for its FailureMessage (failure_message.hpp).
+void stage_condition(Severity severity, std::string_view condition, std::string_view message,
+                     std::source_location where);
+// notes: lines after the values (a diff, the first difference), each ending
+// in "\n"; empty for none.
+void stage_comparison(Severity severity, Comparison comparison, std::string left, std::string right,
+                      std::string_view message, std::source_location where, std::string notes);
+void stage_near(Severity severity, std::string left, std::string right, std::string tolerance,
+                std::string_view message, std::source_location where);
 // Called inside the handler of an exception other than the expected one; a
 // test failure raised by the expression itself goes on unchanged.
-[[noreturn]] void threw_other(std::string_view expression, std::string_view expected,
-                              std::string_view message, std::source_location where);
-[[noreturn]] void threw_nothing(std::string_view expression, std::string_view expected,
-                                std::string_view message, std::source_location where);
+void stage_threw_other(Severity severity, std::string_view expression, std::string_view expected,
+                       std::string_view message, std::source_location where);
+void stage_threw_nothing(Severity severity, std::string_view expression, std::string_view expected,
+                         std::string_view message, std::source_location where);
 [[noreturn]] void expect_ok_failed(std::string_view context, std::string_view error,
                                    std::source_location where);
 // value is null when the value has no debug text, or when there is no value to
 // show (a result of void).
 [[noreturn]] void expect_err_failed(std::string_view context, const std::string* value,
                                     std::source_location where);
+
+// "diff:" and a unified diff of the lines of left against right when either
+// holds a line break, else nothing.
+std::string text_difference(std::string_view left, std::string_view right);
+
+// Sequences and maps whose texts are longer than this get a line naming their
+// first difference; shorter ones are compared at a glance.
+inline constexpr std::size_t DIFFERENCE_NOTE_WIDTH = 40;
 
 // Integers that compare as numbers whatever their signedness; bool and the
 // character types compare as they are.
@@ -63,10 +80,25 @@ concept plain_integer = std::integral<T> && !std::same_as<T, bool> && !std::same
                         !std::same_as<T, char16_t> && !std::same_as<T, char32_t>;
 
 template <class L, class R>
+concept own_equality = requires(const L& left, const R& right) {
+    { left == right } -> std::convertible_to<bool>;
+};
+
+// A sequence compared item by item when the two sides have no operator== of
+// their own: not a text, nor a type whose items are of its own type (a path).
+template <class T>
+concept item_sequence = sequence<T> && !text_like<T> && !std::same_as<item_of<T>, T>;
+
+// The values' own operator== wherever they have one; item by item only where
+// they have none (a container against a braced list, vectors of different
+// item types), and integers as numbers.
+template <class L, class R>
 bool values_equal(const L& left, const R& right) {
     if constexpr (plain_integer<L> && plain_integer<R>) {
         return std::cmp_equal(left, right);
-    } else if constexpr (sequence<L> && sequence<R> && !text_like<L> && !text_like<R>) {
+    } else if constexpr (own_equality<L, R>) {
+        return static_cast<bool>(left == right);
+    } else if constexpr (item_sequence<L> && item_sequence<R>) {
         auto l = std::begin(left);
         auto r = std::begin(right);
         for (; l != std::end(left) && r != std::end(right); ++l, ++r) {
@@ -107,32 +139,137 @@ bool holds(const L& left, const R& right) {
     }
 }
 
-template <Comparison C, class L, class R>
-void check_comparison(std::source_location where, const L& left, const R& right,
-                      std::string_view message) {
-    if (!holds<C>(left, right))
-        comparison_failed(C, debug_text(left), debug_text(right), message, where);
+template <class T>
+concept map_like = item_sequence<T> && requires {
+    typename T::key_type;
+    typename T::mapped_type;
+};
+
+// Sets and maps whose order means nothing.
+template <class T>
+concept hashed = requires {
+    typename T::hasher;
+};
+
+// The index of the first items that differ, or the length of the shorter
+// sequence when one is a prefix of the other.
+template <class L, class R>
+std::size_t first_difference_index(const L& left, const R& right) {
+    std::size_t index = 0;
+    auto l = std::begin(left);
+    auto r = std::begin(right);
+    for (; l != std::end(left) && r != std::end(right); ++l, ++r, ++index) {
+        if (!values_equal(*l, *r))
+            break;
+    }
+    return index;
+}
+
+// The debug text of the first key whose entries differ: in key order for two
+// maps of one sorted type, else the first of the left map's keys, then of the
+// right map's, that the other map lacks or maps differently.
+template <class L, class R>
+std::string first_difference_key(const L& left, const R& right) {
+    if constexpr (std::same_as<L, R> && requires { left.key_comp(); }) {
+        const auto less = left.key_comp();
+        auto l = left.begin();
+        auto r = right.begin();
+        for (; l != left.end() && r != right.end(); ++l, ++r) {
+            if (less(l->first, r->first) || !values_equal(l->second, r->second))
+                return debug_text(l->first);
+            if (less(r->first, l->first))
+                return debug_text(r->first);
+        }
+        if (l != left.end())
+            return debug_text(l->first);
+        if (r != right.end())
+            return debug_text(r->first);
+    } else if constexpr (
+        requires { right.find(left.begin()->first) != right.end(); } &&
+        requires { left.find(right.begin()->first) != left.end(); }) {
+        for (const auto& [key, value] : left) {
+            const auto found = right.find(key);
+            if (found == right.end() || !values_equal(value, found->second))
+                return debug_text(key);
+        }
+        for (const auto& entry : right) {
+            if (left.find(entry.first) == left.end())
+                return debug_text(entry.first);
+        }
+    }
+    return {};
+}
+
+// Whether a text value is a null pointer, which has no lines to compare.
+template <class T>
+bool null_text(const T& value) {
+    if constexpr (std::is_pointer_v<T>)
+        return value == nullptr;
+    else
+        return false;
+}
+
+// The lines that a failed equality adds after its values: a line diff of two
+// texts that hold line breaks; the first difference of two sequences or maps
+// too long to compare at a glance.
+template <class L, class R>
+std::string difference_notes(const L& left, const R& right, const std::string& left_text,
+                             const std::string& right_text) {
+    const bool long_values =
+        left_text.size() > DIFFERENCE_NOTE_WIDTH || right_text.size() > DIFFERENCE_NOTE_WIDTH;
+    if constexpr (text_like<L> && text_like<R>) {
+        if (null_text(left) || null_text(right))
+            return {};
+        return text_difference(std::string_view(left), std::string_view(right));
+    } else if constexpr (map_like<L> && map_like<R>) {
+        if (!long_values)
+            return {};
+        std::string key = first_difference_key(left, right);
+        return key.empty() ? std::string() : "first difference at key " + key + "\n";
+    } else if constexpr (item_sequence<L> && item_sequence<R> && !hashed<L> && !hashed<R>) {
+        if (!long_values)
+            return {};
+        return "first difference at index " + std::to_string(first_difference_index(left, right)) +
+               "\n";
+    } else {
+        return {};
+    }
+}
+
+// Whether the comparison holds; when not, stages its failure.
+template <Comparison C, Severity S, class L, class R>
+bool compare(std::source_location where, const L& left, const R& right, std::string_view message) {
+    if (holds<C>(left, right))
+        return true;
+    std::string left_text = debug_text(left);
+    std::string right_text = debug_text(right);
+    std::string notes;
+    if constexpr (C == Comparison::eq)
+        notes = difference_notes(left, right, left_text, right_text);
+    stage_comparison(S, C, std::move(left_text), std::move(right_text), message, where,
+                     std::move(notes));
+    return false;
 }
 
 // TR_ASSERT_LT and the other orderings.
-template <Comparison C, class L, class R>
-void order(std::source_location where, const L& left, const R& right,
+template <Comparison C, Severity S, class L, class R>
+bool order(std::source_location where, const L& left, const R& right,
            std::string_view message = {}) {
-    check_comparison<C>(where, left, right, message);
+    return compare<C, S>(where, left, right, message);
 }
 
 // TR_ASSERT_EQ and TR_ASSERT_NE, whose right side may also be a braced list.
-template <Comparison C, class L, class R>
-void equality(std::source_location where, const L& left, const R& right,
+template <Comparison C, Severity S, class L, class R>
+bool equality(std::source_location where, const L& left, const R& right,
               std::string_view message = {}) {
-    check_comparison<C>(where, left, right, message);
+    return compare<C, S>(where, left, right, message);
 }
 
 // A list of plain items, compared as they are: {"a", "b"} against strings.
-template <Comparison C, class L, class T>
-void equality(std::source_location where, const L& left, std::initializer_list<T> right,
+template <Comparison C, Severity S, class L, class T>
+bool equality(std::source_location where, const L& left, std::initializer_list<T> right,
               std::string_view message = {}) {
-    check_comparison<C>(where, left, right, message);
+    return compare<C, S>(where, left, right, message);
 }
 
 // A list that does not give its items a type of its own, {} or a list of
@@ -152,34 +289,85 @@ private:
     std::initializer_list<T> items_;
 };
 
-template <Comparison C, sequence L>
-void equality(std::source_location where, const L& left, BracedList<item_of<L>> right,
+template <Comparison C, Severity S, sequence L>
+bool equality(std::source_location where, const L& left, BracedList<item_of<L>> right,
               std::string_view message = {}) {
-    check_comparison<C>(where, left, right, message);
+    return compare<C, S>(where, left, right, message);
 }
 
-template <class Condition>
-void assert_that(std::source_location where, std::string_view written, const Condition& condition,
-                 std::string_view message = {}) {
-    if (!static_cast<bool>(condition))
-        condition_failed(written, message, where);
+template <Severity S, class Condition>
+bool condition_holds(std::source_location where, std::string_view written,
+                     const Condition& condition, std::string_view message = {}) {
+    if (static_cast<bool>(condition))
+        return true;
+    stage_condition(S, written, message, where);
+    return false;
 }
 
 template <class T>
 concept near_operand = std::is_arithmetic_v<T> && !std::same_as<T, bool>;
 
-template <near_operand L, near_operand R, near_operand T>
-void assert_near(std::source_location where, const L& left, const R& right, const T& tolerance,
-                 std::string_view message = {}) {
+template <Severity S, near_operand L, near_operand R, near_operand T>
+bool near(std::source_location where, const L& left, const R& right, const T& tolerance,
+          std::string_view message = {}) {
     // In double at least; equal values (infinities among them) are near, NaN
     // is near nothing.
     using F = std::common_type_t<L, R, T, double>;
     const F l = static_cast<F>(left);
     const F r = static_cast<F>(right);
     const F t = static_cast<F>(tolerance);
-    if (!(l == r || (l > r ? l - r : r - l) <= t))
-        near_failed(debug_text(left), debug_text(right), debug_text(tolerance), message, where);
+    if (l == r || (l > r ? l - r : r - l) <= t)
+        return true;
+    stage_near(S, debug_text(left), debug_text(right), debug_text(tolerance), message, where);
+    return false;
 }
+
+// TR_ASSERT_THROWS and TR_CHECK_THROWS are a loop of at most two steps: the
+// first evaluates the expression, inside the macro's own try block (a lambda
+// could not name every local, structured bindings among them, with every
+// compiler); the second, only when the expected exception did not come, is the
+// else branch that takes the streamed message and raises the failure.
+class ThrowsCheck {
+public:
+    ThrowsCheck(Severity severity, std::source_location where, std::string_view expression,
+                std::string_view expected, std::string_view message)
+        : severity_(severity),
+          where_(where),
+          expression_(expression),
+          expected_(expected),
+          message_(message) {}
+
+    bool running() const { return step_ != Step::done; }
+    bool evaluating() const { return step_ == Step::evaluate; }
+    void caught() { caught_ = true; }
+    // Inside the handler of another exception.
+    void threw_other() {
+        stage_threw_other(severity_, expression_, expected_, message_, where_);
+        staged_ = true;
+    }
+    void next() {
+        if (step_ == Step::evaluate && !caught_) {
+            if (!staged_)
+                stage_threw_nothing(severity_, expression_, expected_, message_, where_);
+            step_ = Step::raise;
+        } else {
+            step_ = Step::done;
+        }
+    }
+
+private:
+    enum class Step { evaluate, raise, done };
+
+    Severity severity_;
+    std::source_location where_;
+    std::string_view expression_;
+    std::string_view expected_;
+    // A copy: the message may be a temporary of the loop's first statement.
+    std::string message_;
+    Step step_ = Step::evaluate;
+    bool caught_ = false;
+    bool staged_ = false;
+};
 
 // The value (or error) of a result: a reference into a result that outlives
 // the check, an object of its own out of a temporary one.
@@ -223,42 +411,67 @@ auto expect_err(std::source_location where, Result&& result, std::string_view co
 #define TR_DETAIL_CHECK_TEXT(...) TR_DETAIL_CHECK_TEXT_(__VA_ARGS__)
 #define TR_DETAIL_CHECK_TEXT_(...) #__VA_ARGS__
 
+#define TR_DETAIL_FATAL ::test_runner::detail::Severity::fatal
+#define TR_DETAIL_NONFATAL ::test_runner::detail::Severity::nonfatal
+
+// The text is stringified by the check's own macro: an argument passed on to
+// another macro would be expanded first.
+#define TR_DETAIL_CONDITION(severity, text, ...)                                            \
+    ::test_runner::detail::condition_holds<severity>(std::source_location::current(), text, \
+                                                     __VA_ARGS__) TR_DETAIL_RAISE_UNLESS_HELD
+#define TR_DETAIL_EQUALITY(comparison, severity, ...)                                         \
+    ::test_runner::detail::equality<::test_runner::detail::Comparison::comparison, severity>( \
+        std::source_location::current(), __VA_ARGS__) TR_DETAIL_RAISE_UNLESS_HELD
+#define TR_DETAIL_ORDER(comparison, severity, ...)                                         \
+    ::test_runner::detail::order<::test_runner::detail::Comparison::comparison, severity>( \
+        std::source_location::current(), __VA_ARGS__) TR_DETAIL_RAISE_UNLESS_HELD
+#define TR_DETAIL_NEAR(severity, ...)                                                   \
+    ::test_runner::detail::near<severity>(std::source_location::current(), __VA_ARGS__) \
+        TR_DETAIL_RAISE_UNLESS_HELD
+// The text of the expression is made by the check's own macro, and the
+// expression comes in parentheses: an argument passed on to another macro is
+// expanded first, and a check in the expression would be split at its commas.
+#define TR_DETAIL_THROWS(severity, text, parenthesized_expression, ...) \
+    for (::test_runner::detail::ThrowsCheck tr_throws{                  \
+             severity, std::source_location::current(), text,           \
+             TR_DETAIL_CHECK_TEXT(TR_DETAIL_CHECK_FIRST(__VA_ARGS__)),  \
+             ::std::string_view{TR_DETAIL_CHECK_REST(__VA_ARGS__)}};    \
+         tr_throws.running(); tr_throws.next())                         \
+        if (tr_throws.evaluating()) {                                   \
+            try {                                                       \
+                static_cast<void>(parenthesized_expression);            \
+            } catch (const TR_DETAIL_CHECK_FIRST(__VA_ARGS__)&) {       \
+                tr_throws.caught();                                     \
+            } catch (...) {                                             \
+                tr_throws.threw_other();                                \
+            }                                                           \
+        } else                                                          \
+            ::test_runner::detail::RaiseFailure{} = ::test_runner::detail::FailureMessage {}
+
 // Fails unless the condition holds: "assertion failed: " and the condition as
 // written, or with a message the message alone.
-#define TR_ASSERT(...) \
-    ::test_runner::detail::assert_that(std::source_location::current(), #__VA_ARGS__, __VA_ARGS__)
+#define TR_ASSERT(...) TR_DETAIL_CONDITION(TR_DETAIL_FATAL, #__VA_ARGS__, __VA_ARGS__)
 
 // Fail with "assertion `left OP right` failed", then the two values in debug
 // form, unless the comparison holds. Integers compare as numbers whatever their
-// signedness (size_t 0 is not equal to -1). For EQ and NE, sequences compare by
-// length and items, and the right side may be a braced list:
-// TR_ASSERT_EQ(keys, {"a", "b"}), TR_ASSERT_EQ(keys, {}).
+// signedness (size_t 0 is not equal to -1). EQ and NE use the values' own
+// operator==; values without one that are sequences compare by length and
+// items, so the right side may be a braced list: TR_ASSERT_EQ(keys, {"a", "b"}),
+// TR_ASSERT_EQ(keys, {}). A failed EQ of two texts that hold line breaks adds a
+// line diff; of two long sequences or maps, their first difference.
 // The arguments are split by the compiler, not the preprocessor, so braced
 // lists may hold commas.
-#define TR_ASSERT_EQ(...)                                                   \
-    ::test_runner::detail::equality<::test_runner::detail::Comparison::eq>( \
-        std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_NE(...)                                                   \
-    ::test_runner::detail::equality<::test_runner::detail::Comparison::ne>( \
-        std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_LT(...)                                                \
-    ::test_runner::detail::order<::test_runner::detail::Comparison::lt>( \
-        std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_LE(...)                                                \
-    ::test_runner::detail::order<::test_runner::detail::Comparison::le>( \
-        std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_GT(...)                                                \
-    ::test_runner::detail::order<::test_runner::detail::Comparison::gt>( \
-        std::source_location::current(), __VA_ARGS__)
-#define TR_ASSERT_GE(...)                                                \
-    ::test_runner::detail::order<::test_runner::detail::Comparison::ge>( \
-        std::source_location::current(), __VA_ARGS__)
+#define TR_ASSERT_EQ(...) TR_DETAIL_EQUALITY(eq, TR_DETAIL_FATAL, __VA_ARGS__)
+#define TR_ASSERT_NE(...) TR_DETAIL_EQUALITY(ne, TR_DETAIL_FATAL, __VA_ARGS__)
+#define TR_ASSERT_LT(...) TR_DETAIL_ORDER(lt, TR_DETAIL_FATAL, __VA_ARGS__)
+#define TR_ASSERT_LE(...) TR_DETAIL_ORDER(le, TR_DETAIL_FATAL, __VA_ARGS__)
+#define TR_ASSERT_GT(...) TR_DETAIL_ORDER(gt, TR_DETAIL_FATAL, __VA_ARGS__)
+#define TR_ASSERT_GE(...) TR_DETAIL_ORDER(ge, TR_DETAIL_FATAL, __VA_ARGS__)
 
 // TR_ASSERT_NEAR(left, right, tolerance): fails unless |left - right| <=
 // tolerance, with "assertion `|left - right| <= tolerance` failed" and the three
 // values. Equal values are near (inf and inf); NaN is near nothing.
-#define TR_ASSERT_NEAR(...) \
-    ::test_runner::detail::assert_near(std::source_location::current(), __VA_ARGS__)
+#define TR_ASSERT_NEAR(...) TR_DETAIL_NEAR(TR_DETAIL_FATAL, __VA_ARGS__)
 
 // TR_ASSERT_THROWS(expression, ExceptionType): fails unless the expression
 // throws an ExceptionType (or a type derived from it), naming what it threw
@@ -266,29 +479,28 @@ auto expect_err(std::source_location where, Result&& result, std::string_view co
 // std::exception. A failed check inside the expression fails the test as it is.
 // A statement, not an expression; the type is split from the message by the
 // preprocessor, so a type whose name holds a comma needs an alias.
-#define TR_ASSERT_THROWS(expression, ...)                                                          \
-    do {                                                                                           \
-        const std::source_location tr_where = std::source_location::current();                     \
-        const ::std::string tr_message{TR_DETAIL_CHECK_REST(__VA_ARGS__)};                         \
-        bool tr_caught = false;                                                                    \
-        try {                                                                                      \
-            static_cast<void>(expression);                                                         \
-        } catch (const TR_DETAIL_CHECK_FIRST(__VA_ARGS__)&) {                                      \
-            tr_caught = true;                                                                      \
-        } catch (...) {                                                                            \
-            ::test_runner::detail::threw_other(                                                    \
-                #expression, TR_DETAIL_CHECK_TEXT(TR_DETAIL_CHECK_FIRST(__VA_ARGS__)), tr_message, \
-                tr_where);                                                                         \
-        }                                                                                          \
-        if (!tr_caught)                                                                            \
-            ::test_runner::detail::threw_nothing(                                                  \
-                #expression, TR_DETAIL_CHECK_TEXT(TR_DETAIL_CHECK_FIRST(__VA_ARGS__)), tr_message, \
-                tr_where);                                                                         \
-    } while (false)
+#define TR_ASSERT_THROWS(expression, ...) \
+    TR_DETAIL_THROWS(TR_DETAIL_FATAL, #expression, (expression), __VA_ARGS__)
+
+// The non-fatal twins: the same arguments, evaluation and comparison rules, and
+// the same lines in the failure, written into the test's output after "check
+// failed at {file}:{line}:{col}:"; the test goes on, and fails when its function
+// returns ("1 check failed", "{n} checks failed", at the first of them).
+#define TR_CHECK(...) TR_DETAIL_CONDITION(TR_DETAIL_NONFATAL, #__VA_ARGS__, __VA_ARGS__)
+#define TR_CHECK_EQ(...) TR_DETAIL_EQUALITY(eq, TR_DETAIL_NONFATAL, __VA_ARGS__)
+#define TR_CHECK_NE(...) TR_DETAIL_EQUALITY(ne, TR_DETAIL_NONFATAL, __VA_ARGS__)
+#define TR_CHECK_LT(...) TR_DETAIL_ORDER(lt, TR_DETAIL_NONFATAL, __VA_ARGS__)
+#define TR_CHECK_LE(...) TR_DETAIL_ORDER(le, TR_DETAIL_NONFATAL, __VA_ARGS__)
+#define TR_CHECK_GT(...) TR_DETAIL_ORDER(gt, TR_DETAIL_NONFATAL, __VA_ARGS__)
+#define TR_CHECK_GE(...) TR_DETAIL_ORDER(ge, TR_DETAIL_NONFATAL, __VA_ARGS__)
+#define TR_CHECK_NEAR(...) TR_DETAIL_NEAR(TR_DETAIL_NONFATAL, __VA_ARGS__)
+#define TR_CHECK_THROWS(expression, ...) \
+    TR_DETAIL_THROWS(TR_DETAIL_NONFATAL, #expression, (expression), __VA_ARGS__)
 
 // The value of an expected-like result (has_value(), error(), operator*), or a
 // failure "{context}: " + the error's debug text. From a temporary result the
-// value is moved out; from a named one it is a reference into it.
+// value is moved out; from a named one it is a reference into it. It gives a
+// value, so it takes no streamed message.
 #define TR_EXPECT_OK(...) \
     ::test_runner::detail::expect_ok(std::source_location::current(), __VA_ARGS__)
 

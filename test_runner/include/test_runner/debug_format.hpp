@@ -1,20 +1,26 @@
 // Debug text of values, as failed checks show them: integers in decimal,
 // floating-point values by their shortest digits, texts as quoted literals,
-// sequences as "[" items ", " "]", pairs as "(" first ", " second ")" (so a map
-// shows as a list of pairs), optionals as "some(" value ")" or "none".
+// sequences as "[" items ", " "]", pairs and tuples as "(" items ", " ")" (so a
+// map shows as a list of pairs), optionals as "some(" value ")" or "none",
+// variants as the value they hold, std::monostate as "()", durations as their
+// count and unit ("250ms"), file system paths as quoted texts.
 //
 // Every test file includes this header, so it stays light: what needs more
-// than <string> (number formatting, streams) is done out of line.
+// than <string> (number formatting, streams) is done out of line. Durations
+// and paths are told by their members, so that neither <chrono> nor
+// <filesystem> is needed here; std::tuple is declared by <utility>.
 #pragma once
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace test_runner {
 
@@ -38,6 +44,10 @@ std::string pointer_debug_text(const void* pointer);
 
 // What write puts into a string stream.
 std::string streamed_text(void (*write)(std::ostream&, const void*), const void* value);
+
+// The unit of a duration whose ticks are num/den seconds: "ns", "us", "ms",
+// "s", "min", "h", "d", else "[num]s" or "[num/den]s".
+std::string duration_unit(std::intmax_t num, std::intmax_t den);
 
 template <class T>
 concept text_like = std::convertible_to<const T&, std::string_view>;
@@ -73,6 +83,35 @@ struct is_pair : std::false_type {};
 template <class A, class B>
 struct is_pair<std::pair<A, B>> : std::true_type {};
 
+template <class T>
+struct is_tuple : std::false_type {};
+template <class... Items>
+struct is_tuple<std::tuple<Items...>> : std::true_type {};
+
+template <class T>
+struct is_variant : std::false_type {};
+template <class... Alternatives>
+struct is_variant<std::variant<Alternatives...>> : std::true_type {};
+
+// A std::chrono::duration, or a type shaped like one.
+template <class T>
+concept duration_like = requires(const T& value) {
+    typename T::rep;
+    T::period::num;
+    T::period::den;
+    value.count();
+};
+
+// A std::filesystem::path, or a type shaped like one: a text of its own that
+// iterates to parts of its own type.
+template <class T>
+concept path_like = requires(const T& value) {
+    typename T::string_type;
+    value.native();
+    { value.string() } -> std::convertible_to<std::string>;
+    { *std::begin(value) } -> std::convertible_to<const T&>;
+};
+
 enum class DebugForm {
     boolean,
     character,
@@ -83,12 +122,30 @@ enum class DebugForm {
     pointer,
     optional,
     pair,
+    tuple,
+    variant,
+    monostate,
     custom,
+    duration,
+    path,
     items,
     streamed,
     enumeration,
     none,
 };
+
+template <class T>
+constexpr DebugForm debug_form();
+
+// Whether every one of the types has a debug text.
+template <class... Types>
+constexpr bool all_formattable(std::type_identity<std::variant<Types...>>* /*unused*/) {
+    return ((debug_form<Types>() != DebugForm::none) && ...);
+}
+template <class... Types>
+constexpr bool all_formattable(std::type_identity<std::tuple<Types...>>* /*unused*/) {
+    return ((debug_form<Types>() != DebugForm::none) && ...);
+}
 
 // How debug_text writes a T; none when it cannot.
 template <class T>
@@ -115,8 +172,18 @@ constexpr DebugForm debug_form() {
                        debug_form<typename T::second_type>() == none
                    ? none
                    : pair;
+    } else if constexpr (is_tuple<T>::value) {
+        return all_formattable(static_cast<std::type_identity<T>*>(nullptr)) ? tuple : none;
+    } else if constexpr (is_variant<T>::value) {
+        return all_formattable(static_cast<std::type_identity<T>*>(nullptr)) ? variant : none;
+    } else if constexpr (std::same_as<T, std::monostate>) {
+        return monostate;
     } else if constexpr (has_adl_debug_text<T>) {
         return custom;
+    } else if constexpr (duration_like<T>) {
+        return debug_form<typename T::rep>() == none ? none : duration;
+    } else if constexpr (path_like<T>) {
+        return path;
     } else if constexpr (sequence<T>) {
         // A type whose items are of its own type (a file system path) is no
         // list of them.
@@ -170,8 +237,27 @@ std::string debug_text(const T& value) {
         return value ? "some(" + debug_text(*value) + ")" : std::string("none");
     } else if constexpr (form == pair) {
         return "(" + debug_text(value.first) + ", " + debug_text(value.second) + ")";
+    } else if constexpr (form == tuple) {
+        // get is found by argument-dependent lookup: std::get of tuples comes
+        // with <tuple>, which every program that makes a tuple includes.
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            std::string text = "(";
+            ((text += (I == 0 ? "" : ", "), text += debug_text(get<I>(value))), ...);
+            return text + ")";
+        }
+        (std::make_index_sequence<std::tuple_size_v<T>>());
+    } else if constexpr (form == variant) {
+        if (value.valueless_by_exception())
+            return "valueless";
+        return std::visit([](const auto& held) { return debug_text(held); }, value);
+    } else if constexpr (form == monostate) {
+        return "()";
     } else if constexpr (form == custom) {
         return debug_text(value);
+    } else if constexpr (form == duration) {
+        return debug_text(value.count()) + detail::duration_unit(T::period::num, T::period::den);
+    } else if constexpr (form == path) {
+        return quoted_literal(value.string());
     } else if constexpr (form == items) {
         std::string text = "[";
         bool first = true;
@@ -189,7 +275,10 @@ std::string debug_text(const T& value) {
     } else if constexpr (form == enumeration) {
         return std::to_string(static_cast<std::underlying_type_t<T>>(value));
     } else {
-        static_assert(sizeof(T) == 0, "no debug text for this type: give it a debug_text()");
+        static_assert(sizeof(T) == 0,
+                      "no debug text for this type: give it a debug_text() "
+                      "(std::string debug_text(const T&) in the type's namespace) or an "
+                      "operator<<");
     }
 }
 

@@ -1,18 +1,21 @@
 // The runner's entry and everything a test program needs: registration
-// (TR_TEST, TR_TEST_F, TR_TEST_CASES, TR_SUITE), the checks, the failure type,
-// skipping at run time.
+// (TR_TEST, TR_TEST_F, TR_TEST_CASES, TR_SUITE), the checks, context notes, the
+// failure type, skipping at run time.
 //
 // Output capture: what a test prints through std::cout, std::cerr and std::clog
 // on its own thread is kept in a buffer of that test, and shown only in the
 // report (for a failing test, or for every test with --show-output). Output of C
 // stdio (printf, puts, fwrite to stdout) is not captured. Threads that a test
-// starts itself are not captured either: what they print goes straight to the
-// process's standard output or standard error, even while capture is on.
+// starts itself with std::thread are not captured either: what they print goes
+// straight to the process's standard output or standard error, even while
+// capture is on; a test_runner::HelperThread (helper_thread.hpp) works for its
+// test, and its output is captured.
 #pragma once
 
 #include <span>
 
 #include "test_runner/assertions.hpp"
+#include "test_runner/context.hpp"
 #include "test_runner/fixture.hpp"
 #include "test_runner/registration.hpp"
 #include "test_runner/skip.hpp"

@@ -1,16 +1,19 @@
 // The failure texts of the checks: a first line naming what was asserted, the
-// author's message after it, then the values, one labelled line each.
+// author's message after it, then the values, one labelled line each, then
+// the notes on their differences.
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
-#include <initializer_list>
 #include <memory>
 #include <source_location>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
+#include "core/line_diff.hpp"
+#include "core/staged_failure.hpp"
 #include "test_runner/assertions.hpp"
 #include "test_runner/failure.hpp"
 
@@ -23,18 +26,13 @@ namespace test_runner::detail {
 
 namespace {
 
-struct Labelled {
-    std::string_view label;
-    std::string_view value;
-};
-
 // "assertion `{claim}` failed", ": {message}" when there is one, then the
 // values with their labels right-aligned one space in from the margin:
 // "  left: 2\n right: 1".
 std::string check_text(std::string_view claim, std::string_view message,
-                       std::initializer_list<Labelled> values) {
+                       const std::vector<StagedFailure::Labelled>& values) {
     std::size_t width = 0;
-    for (const Labelled& value : values)
+    for (const auto& value : values)
         width = std::max(width, value.label.size());
     std::string text = "assertion `";
     text += claim;
@@ -43,7 +41,7 @@ std::string check_text(std::string_view claim, std::string_view message,
         text += ": ";
         text += message;
     }
-    for (const Labelled& value : values) {
+    for (const auto& value : values) {
         text += '\n';
         text.append(1 + width - value.label.size(), ' ');
         text += value.label;
@@ -109,39 +107,75 @@ std::string throws_claim(std::string_view expression, std::string_view expected)
     return claim;
 }
 
-}  // namespace
-
-void condition_failed(std::string_view condition, std::string_view message,
-                      std::source_location where) {
-    if (!message.empty())
-        fail(std::string(message), where);
-    fail("assertion failed: " + std::string(condition), where);
+StagedFailure staged(Severity severity, std::string claim, std::string_view message,
+                     std::source_location where) {
+    StagedFailure failure;
+    failure.severity = severity;
+    failure.where = where;
+    failure.claim = std::move(claim);
+    failure.message = message;
+    return failure;
 }
 
-void comparison_failed(Comparison comparison, std::string_view left, std::string_view right,
-                       std::string_view message, std::source_location where) {
+}  // namespace
+
+std::string failure_text_of(const StagedFailure& failure) {
+    std::string message = failure.message;
+    if (!failure.streamed.empty()) {
+        if (!message.empty())
+            message += ' ';
+        message += failure.streamed;
+    }
+    if (failure.condition)
+        return message.empty() ? "assertion failed: " + failure.claim : message;
+    std::string text = check_text(failure.claim, message, failure.values);
+    if (!failure.notes.empty()) {
+        text += '\n';
+        text.append(failure.notes, 0, failure.notes.size() - 1);
+    }
+    return text;
+}
+
+void stage_condition(Severity severity, std::string_view condition, std::string_view message,
+                     std::source_location where) {
+    StagedFailure failure = staged(severity, std::string(condition), message, where);
+    failure.condition = true;
+    stage(std::move(failure));
+}
+
+void stage_comparison(Severity severity, Comparison comparison, std::string left, std::string right,
+                      std::string_view message, std::source_location where, std::string notes) {
     std::string claim = "left ";
     claim += operator_text(comparison);
     claim += " right";
-    fail(check_text(claim, message, {{"left", left}, {"right", right}}), where);
+    StagedFailure failure = staged(severity, std::move(claim), message, where);
+    failure.values = {{"left", std::move(left)}, {"right", std::move(right)}};
+    failure.notes = std::move(notes);
+    stage(std::move(failure));
 }
 
-void near_failed(std::string_view left, std::string_view right, std::string_view tolerance,
-                 std::string_view message, std::source_location where) {
-    fail(check_text("|left - right| <= tolerance", message,
-                    {{"left", left}, {"right", right}, {"tolerance", tolerance}}),
-         where);
+void stage_near(Severity severity, std::string left, std::string right, std::string tolerance,
+                std::string_view message, std::source_location where) {
+    StagedFailure failure = staged(severity, "|left - right| <= tolerance", message, where);
+    failure.values = {{"left", std::move(left)},
+                      {"right", std::move(right)},
+                      {"tolerance", std::move(tolerance)}};
+    stage(std::move(failure));
 }
 
-void threw_other(std::string_view expression, std::string_view expected, std::string_view message,
-                 std::source_location where) {
-    const std::string thrown = current_exception_text();
-    fail(check_text(throws_claim(expression, expected), message, {{"threw", thrown}}), where);
+void stage_threw_other(Severity severity, std::string_view expression, std::string_view expected,
+                       std::string_view message, std::source_location where) {
+    std::string thrown = current_exception_text();
+    StagedFailure failure = staged(severity, throws_claim(expression, expected), message, where);
+    failure.values = {{"threw", std::move(thrown)}};
+    stage(std::move(failure));
 }
 
-void threw_nothing(std::string_view expression, std::string_view expected, std::string_view message,
-                   std::source_location where) {
-    fail(check_text(throws_claim(expression, expected), message, {{"threw", "nothing"}}), where);
+void stage_threw_nothing(Severity severity, std::string_view expression, std::string_view expected,
+                         std::string_view message, std::source_location where) {
+    StagedFailure failure = staged(severity, throws_claim(expression, expected), message, where);
+    failure.values = {{"threw", "nothing"}};
+    stage(std::move(failure));
 }
 
 void expect_ok_failed(std::string_view context, std::string_view error,
@@ -161,6 +195,12 @@ void expect_err_failed(std::string_view context, const std::string* value,
         text += *value;
     }
     fail(std::move(text), where);
+}
+
+std::string text_difference(std::string_view left, std::string_view right) {
+    if (left.find('\n') == std::string_view::npos && right.find('\n') == std::string_view::npos)
+        return {};
+    return line_diff(left, right);
 }
 
 }  // namespace test_runner::detail

@@ -18,21 +18,35 @@ namespace {
 
 // The stack of the failed check, when backtraces are on: the test's final
 // failure, raised at its first failed check, shows it.
-std::shared_ptr<const CapturedStack> stack_when_wanted(const FailedChecks* checks) {
+std::shared_ptr<const CapturedStack> stack_when_wanted(
+    const FailedChecks* checks, std::optional<const CapturedStack*> raised_stack) {
     if (backtrace_mode() == BacktraceMode::off || (checks != nullptr && checks->count() > 0))
         return nullptr;
-    return CapturedStack::capture();
+    if (!raised_stack)
+        return CapturedStack::capture();
+    if (*raised_stack == nullptr)
+        return nullptr;
+    return std::make_shared<const CapturedStack>((*raised_stack)->addresses());
 }
 
-std::string stray_note(std::string_view charged, CheckEnding ending) {
-    std::string note = charged.empty()
-                           ? std::string("note: no test owns this thread, and no test is running\n")
-                           : "note: no test owns this thread: the check counts for the tests "
-                             "running, " +
-                                 std::string(charged) + "\n";
-    if (ending == CheckEnding::ends_thread)
-        note += "note: the failed assertion ends this thread\n";
+// What standard error shows after the check's text: the tests it counts for.
+std::string stray_note(std::string_view charged) {
+    if (charged.empty())
+        return "note: this thread belongs to no test, and no test is running\n";
+    std::string note =
+        "note: this thread belongs to no test; the failure counts for every test running: ";
+    note += charged;
+    note += '\n';
     return note;
+}
+
+// What the output of each of those tests shows after the check's text.
+constexpr std::string_view CHARGED_NOTE =
+    "note: this failure came from a thread that belongs to no test; it counts for every test "
+    "running\n";
+
+std::string_view ending_note(CheckEnding ending) {
+    return ending == CheckEnding::ends_thread ? "note: the failed assertion ends its thread\n" : "";
 }
 
 }  // namespace
@@ -53,10 +67,12 @@ std::string failed_check_text(std::source_location where, std::string_view lines
 }
 
 void record_failed_check(std::source_location where, std::string_view lines,
-                         std::string_view context, CheckEnding ending) {
+                         std::string_view context, CheckEnding ending,
+                         std::optional<const CapturedStack*> raised_stack) {
     std::string text = failed_check_text(where, lines, context);
     const std::shared_ptr<FailedChecks>& checks = bound_failed_checks();
-    const std::shared_ptr<const CapturedStack> stack = stack_when_wanted(checks.get());
+    const std::shared_ptr<const CapturedStack> stack =
+        stack_when_wanted(checks.get(), raised_stack);
     if (checks && ending == CheckEnding::goes_on && checks->add(where, stack)) {
         std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cerr.flush();
@@ -65,10 +81,11 @@ void record_failed_check(std::source_location where, std::string_view lines,
     // Nobody reads this thread's output for a test: the text goes straight
     // to standard error, and to the output of every test it is charged to.
     // The names are known only once charged, so the note is settled after.
+    const std::string_view ending_text = ending_note(ending);
     const std::string charged = FailedChecks::charge_running(
-        where, stack,
-        text + "note: no test owns the thread of this check; it counts for every test running\n");
-    text += stray_note(charged, ending);
+        where, stack, text + std::string(CHARGED_NOTE) + std::string(ending_text));
+    text += stray_note(charged);
+    text += ending_text;
     (void)write_all(STDERR_FILENO, text);
 }
 

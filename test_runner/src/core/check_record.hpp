@@ -10,6 +10,7 @@
 // was charged to, and each of them shows it in its own output too.
 #pragma once
 
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
@@ -24,8 +25,15 @@ enum class CheckEnding { goes_on, ends_thread };
 std::string failed_check_text(std::source_location where, std::string_view lines,
                               std::string_view context);
 
-// Writes and counts the failed check; lines end without a line break.
+class CapturedStack;
+
+// Writes and counts the failed check; lines end without a line break. With
+// backtraces on, the stack of the first failed check of a test is kept for the
+// test's failure: the calling thread's, or raised_stack when given (a failure
+// raised on a helper thread and caught once its stack unwound; null for an
+// exception, which has no stack to show).
 void record_failed_check(std::source_location where, std::string_view lines,
-                         std::string_view context, CheckEnding ending = CheckEnding::goes_on);
+                         std::string_view context, CheckEnding ending = CheckEnding::goes_on,
+                         std::optional<const CapturedStack*> raised_stack = std::nullopt);
 
 }  // namespace test_runner

@@ -63,6 +63,26 @@ std::string pointer_debug_text(const void* pointer) {
     return std::string(buf, end);
 }
 
+std::string duration_unit(std::intmax_t num, std::intmax_t den) {
+    struct Unit {
+        std::intmax_t num;
+        std::intmax_t den;
+        const char* name;
+    };
+    static constexpr Unit UNITS[] = {
+        {1, 1'000'000'000, "ns"}, {1, 1'000'000, "us"}, {1, 1'000, "ms"}, {1, 1, "s"},
+        {60, 1, "min"},           {3'600, 1, "h"},      {86'400, 1, "d"},
+    };
+    for (const Unit& unit : UNITS) {
+        if (unit.num == num && unit.den == den)
+            return unit.name;
+    }
+    // As std::format writes the unit of other durations.
+    if (den == 1)
+        return "[" + std::to_string(num) + "]s";
+    return "[" + std::to_string(num) + "/" + std::to_string(den) + "]s";
+}
+
 std::string streamed_text(void (*write)(std::ostream&, const void*), const void* value) {
     std::ostringstream out;
     write(out, value);

@@ -1,18 +1,28 @@
 // Raising test failures.
+#include <pthread.h>
+
 #include <string>
 #include <utility>
 
 #include "core/backtrace_mode.hpp"
 #include "core/captured_stack.hpp"
+#include "core/check_binding.hpp"
+#include "core/check_record.hpp"
+#include "test_runner/context.hpp"
 #include "test_runner/failure.hpp"
 
 namespace test_runner {
 
 void fail(std::string message, std::source_location where) {
+    std::string context = detail::context_lines();
+    if (!bound_failed_checks() && !is_runner_thread()) {
+        record_failed_check(where, message, context, CheckEnding::ends_thread);
+        pthread_exit(nullptr);
+    }
     std::shared_ptr<const CapturedStack> stack;
     if (backtrace_mode() != BacktraceMode::off)
         stack = CapturedStack::capture();
-    throw TestFailure(std::move(message), where, std::move(stack));
+    throw TestFailure(std::move(message), where, std::move(stack), std::move(context));
 }
 
 }  // namespace test_runner

@@ -33,6 +33,15 @@ FailurePlace place_of(const TestDescriptor& desc) {
     return {desc.source_path, desc.start_line, desc.start_col};
 }
 
+std::string with_context(std::string_view message, std::string_view context) {
+    std::string text(message);
+    if (!context.empty()) {
+        text += '\n';
+        text += context.substr(0, context.size() - 1);
+    }
+    return text;
+}
+
 std::string failure_text(std::string_view thread_name, std::uint64_t thread_id,
                          const FailurePlace& place, std::string_view message) {
     struct StringOut {

@@ -61,6 +61,11 @@ void append_failure_text(Out& out, std::string_view thread_name, std::uint64_t t
     out.add("\n");
 }
 
+// The message of a failure followed by the lines of its context notes (each
+// ending in "\n"), as the failure text shows them: after the message, before
+// the backtrace or the note.
+std::string with_context(std::string_view message, std::string_view context);
+
 // The failure text, without the note.
 std::string failure_text(std::string_view thread_name, std::uint64_t thread_id,
                          const FailurePlace& place, std::string_view message);

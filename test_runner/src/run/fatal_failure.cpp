@@ -94,7 +94,7 @@ FailurePlace place_of_running_test() {
             std::rethrow_exception(current);
         } catch (const TestFailure& failure) {
             place = place_of(failure.where());
-            message = failure.message();
+            message = with_context(failure.message(), failure.context());
             if (failure.stack() != nullptr)
                 backtrace = backtrace_of(*failure.stack(), backtrace_mode(), program_symbolizer());
         } catch (const std::exception& error) {

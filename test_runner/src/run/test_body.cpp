@@ -18,6 +18,8 @@
 #include "run/failure_report.hpp"
 #include "run/output_capture.hpp"
 #include "run/test_skip.hpp"
+#include "run/thread_identity.hpp"
+#include "test_runner/context.hpp"
 #include "test_runner/test_runner.hpp"
 #include "test_runner/thread_exit.hpp"
 
@@ -48,11 +50,13 @@ struct Raised {
     std::optional<TestSkipped> skipped{};
 };
 
-Raised reported(const FailurePlace& place, std::string message,
+// message is the failure's own text (what should_panic looks into); shown is
+// what the report prints, the message with the context notes it ended.
+Raised reported(const FailurePlace& place, std::string message, const std::string& shown,
                 const CapturedStack* stack = nullptr) {
     const std::string* buffer = current_capture_buffer();
     const std::size_t output_at = buffer != nullptr ? buffer->size() : 0;
-    std::string text = report_failure(place, message, stack);
+    std::string text = report_failure(place, shown, stack);
     return {true, std::move(message), std::move(text), output_at};
 }
 
@@ -60,19 +64,28 @@ Raised reported(const FailurePlace& place, std::string message,
 // without a place of its own is reported at the test's name.
 template <class Fn>
 Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
+    // The notes that an exception ends on its way out are shown with it; what
+    // an earlier exception left, since caught, is not.
+    (void)detail::take_unwound_context_lines();
     try {
         fn();
         return {};
     } catch (const TestFailure& failure) {
-        return reported(place_of(failure.where()), failure.message(), failure.stack());
+        (void)detail::take_unwound_context_lines();
+        return reported(place_of(failure.where()), failure.message(),
+                        with_context(failure.message(), failure.context()), failure.stack());
     } catch (const TestSkipped& skipped) {
+        (void)detail::take_unwound_context_lines();
         Raised raised;
         raised.skipped = skipped;
         return raised;
     } catch (const std::exception& error) {
-        return reported(fallback, error.what());
+        return reported(fallback, error.what(),
+                        with_context(error.what(), detail::take_unwound_context_lines()));
     } catch (...) {
-        return reported(fallback, "the test threw an exception that is not a std::exception");
+        const std::string message = "the test threw an exception that is not a std::exception";
+        return reported(fallback, message,
+                        with_context(message, detail::take_unwound_context_lines()));
     }
 }
 
@@ -89,7 +102,9 @@ Raised after_failed_checks(Raised raised, const FailedChecks::Summary& checks) {
         return raised;
     std::string message = checks.count == 1 ? std::string("1 check failed")
                                             : std::to_string(checks.count) + " checks failed";
-    return reported(place_of(checks.first_place), std::move(message), checks.first_stack.get());
+    const std::string shown = message;
+    return reported(place_of(checks.first_place), std::move(message), shown,
+                    checks.first_stack.get());
 }
 
 TestResult result_of(const TestDescriptor& desc, const Raised& raised) {
@@ -186,11 +201,23 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
 bool run_thread_exit_actions() {
     auto& actions = exit_actions();
     bool failed = false;
-    while (!actions.empty()) {
-        const ExitAction exit_action = std::move(actions.back());
-        actions.pop_back();
-        failed =
-            call_catching(place_of(exit_action.registered_at), exit_action.action).failed || failed;
+    if (!actions.empty()) {
+        // A failed non-fatal check in an action fails it too, as the test's
+        // checks would have: the thread then ends by a failure.
+        const auto checks = std::make_shared<FailedChecks>(current_thread_name());
+        {
+            const CheckBinding bound(checks);
+            while (!actions.empty()) {
+                const ExitAction exit_action = std::move(actions.back());
+                actions.pop_back();
+                failed =
+                    call_catching(place_of(exit_action.registered_at), exit_action.action).failed ||
+                    failed;
+            }
+        }
+        Raised raised;
+        raised.failed = failed;
+        failed = after_failed_checks(std::move(raised), checks->close()).failed;
     }
     flush_thread_output();
     return failed;

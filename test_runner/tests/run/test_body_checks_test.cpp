@@ -15,6 +15,19 @@
 #include "run/test_body.hpp"
 #include "run/thread_identity.hpp"
 #include "test_runner/failure.hpp"
+#include "test_runner/thread_exit.hpp"
+
+// A test outside namespace test_runner, whose frames a backtrace shows.
+namespace user_tests {
+
+std::source_location check_place;
+
+[[gnu::noinline]] void fails_a_check_then_returns() {
+    test_runner::record_failed_check(check_place = std::source_location::current(), "first", "");
+    test_runner::record_failed_check(std::source_location::current(), "second", "");
+}
+
+}  // namespace user_tests
 
 namespace test_runner {
 namespace {
@@ -122,13 +135,56 @@ TEST_F(TestBodyChecks, CheckOnAThreadOfNoTestCountsForTheRunningTests) {
     const std::string standard_error = testing::internal::GetCapturedStderr();
     EXPECT_EQ(done.result, TestResult::failed());
     const std::string text = "check failed at " + place(SECOND) + ":\non the side\n";
-    EXPECT_EQ(
-        standard_error,
-        text + "note: no test owns this thread: the check counts for the tests running, side\n");
+    EXPECT_EQ(standard_error, text +
+                                  "note: this thread belongs to no test; the failure counts for "
+                                  "every test running: side\n");
     EXPECT_EQ(done.output, text +
-                               "note: no test owns the thread of this check; it counts for every "
-                               "test running\n\nthread 'side' (7) panicked at " +
+                               "note: this failure came from a thread that belongs to no test; it "
+                               "counts for every test running\n\nthread 'side' (7) panicked at " +
                                place(SECOND) + ":\n1 check failed\n");
+}
+
+// With backtraces on, the test's failure shows the stack of its first failed
+// check.
+TEST_F(TestBodyChecks, TheFailureShowsTheStackOfTheFirstCheck) {
+    MapEnvironment env;
+    env.set("TEST_RUNNER_BACKTRACE", "1");
+    configure_failure_reports(env);
+    const std::string output = run(described("t", user_tests::fails_a_check_then_returns)).output;
+    configure_failure_reports(MapEnvironment());
+    const std::string line = std::to_string(user_tests::check_place.line());
+    const std::string at = place(user_tests::check_place);
+    EXPECT_EQ(output.substr(output.find("\nthread")),
+              "\nthread 't' (7) panicked at " + at +
+                  ":\n2 checks failed\n"
+                  "stack backtrace:\n"
+                  "   0: user_tests::fails_a_check_then_returns()\n"
+                  "             at test_runner/tests/run/test_body_checks_test.cpp:" +
+                  line + "\n");
+}
+
+// After the test's result, a failed check in an action at the thread's end
+// fails the thread, as a failed assertion there does; its text goes to
+// standard error, since capture has ended.
+TEST_F(TestBodyChecks, ACheckInAnExitActionFailsTheThread) {
+    bool ended_by_failure = false;
+    CompletedTest done;
+    testing::internal::CaptureStderr();
+    std::thread([&] {
+        set_current_thread_identity("t", 7);
+        done = run_test_body(
+            described(
+                "t",
+                [] { at_test_thread_exit([] { record_failed_check(FIRST, "at exit", ""); }); }),
+            {});
+        ended_by_failure = run_thread_exit_actions();
+    }).join();
+    const std::string standard_error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(done.result, TestResult::ok());
+    EXPECT_TRUE(ended_by_failure);
+    EXPECT_EQ(standard_error, "check failed at " + place(FIRST) +
+                                  ":\nat exit\n\nthread 't' (7) panicked at " + place(FIRST) +
+                                  ":\n1 check failed\n");
 }
 
 TEST(FailedChecksRecord, ChargesEveryRunningRecordAndNoClosedOne) {
@@ -160,7 +216,7 @@ TEST(FailedChecksRecord, ACheckAfterTheTestEndedIsNotLost) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "check failed at " + place(FIRST) +
-                  ":\nlate\nnote: no test owns this thread, and no test is running\n");
+                  ":\nlate\nnote: this thread belongs to no test, and no test is running\n");
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+// Context notes: which are live, in what order, what a capture shows, and the
+// notes that an exception ends on its way out.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_runner/assertions.hpp"
+#include "test_runner/context.hpp"
+
+namespace test_runner {
+namespace {
+
+TEST(ContextNotes, LiveNotesOutermostFirst) {
+    EXPECT_EQ(detail::context_lines(), "");
+    TR_CONTEXT("outer");
+    { TR_CONTEXT(std::string("ended")); }
+    const std::vector<int> row = {1, 2};
+    TR_CAPTURE(row);
+    TR_CONTEXT("inner " + std::to_string(row.size()));
+    EXPECT_EQ(detail::context_lines(), "context: outer\ncontext: row = [1, 2]\ncontext: inner 2\n");
+    // Notes belong to their thread.
+    std::string elsewhere = "unset";
+    std::thread([&] { elsewhere = detail::context_lines(); }).join();
+    EXPECT_EQ(elsewhere, "");
+}
+
+// A named value is shown as it is at the failure; a temporary is kept.
+TEST(ContextNotes, CapturesShowTheValueAtTheFailure) {
+    int limit = 10;
+    TR_CAPTURE(limit);
+    TR_CAPTURE(limit * 2);
+    TR_CAPTURE(std::string("kept") + "!");
+    limit = 20;
+    EXPECT_EQ(detail::context_lines(),
+              "context: limit = 20\ncontext: limit * 2 = 20\ncontext: std::string(\"kept\") + "
+              "\"!\" = \"kept!\"\n");
+}
+
+// A failure raised while notes live carries their lines; the message stays
+// apart, as should_panic reads it.
+TEST(ContextNotes, FailuresCarryTheLiveNotes) {
+    TR_CONTEXT("reading rows.csv");
+    try {
+        TR_ASSERT_EQ(1, 2);
+        ADD_FAILURE() << "no failure";
+    } catch (const TestFailure& failure) {
+        EXPECT_EQ(failure.message(), "assertion `left == right` failed\n  left: 1\n right: 2");
+        EXPECT_EQ(failure.context(), "context: reading rows.csv\n");
+    }
+    try {
+        fail("direct");
+    } catch (const TestFailure& failure) {
+        EXPECT_EQ(failure.context(), "context: reading rows.csv\n");
+    }
+}
+
+std::string throw_through_notes() {
+    try {
+        TR_CONTEXT("outer");
+        {
+            TR_CONTEXT("caught inside");
+            try {
+                throw std::runtime_error("caught");
+            } catch (const std::runtime_error&) {
+            }
+        }
+        TR_CONTEXT("where it was thrown");
+        throw std::runtime_error("escapes");
+    } catch (const std::runtime_error&) {
+        return detail::take_unwound_context_lines();
+    }
+}
+
+// The notes that an exception ends on its way out, outermost first; not those
+// of an exception caught before, and once taken, none.
+TEST(ContextNotes, NotesEndedByAnExceptionAreKeptForIt) {
+    (void)detail::take_unwound_context_lines();
+    EXPECT_EQ(throw_through_notes(), "context: outer\ncontext: where it was thrown\n");
+    EXPECT_EQ(detail::take_unwound_context_lines(), "");
+}
+
+struct Unprintable {
+    int value = 0;
+};
+std::string debug_text(const Unprintable& /*value*/) {
+    throw std::runtime_error("cannot");
+}
+
+// A note whose text cannot be written says so instead of replacing the
+// failure it adds to.
+TEST(ContextNotes, ANoteThatCannotBeWritten) {
+    const Unprintable value;
+    TR_CAPTURE(value);
+    EXPECT_EQ(detail::context_lines(),
+              "context: (the note's text could not be written: it threw an exception)\n");
+}
+
+}  // namespace
+}  // namespace test_runner
