@@ -4,10 +4,9 @@
 
 #include <chrono>
 #include <iostream>
-#include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -83,9 +82,18 @@ void throws_int() {
 
 // The line and column of failures raised in the runner's own sources, which move
 // whenever those sources change.
-std::string runner_places_masked(const std::string& output) {
-    static const std::regex PLACE(R"((panicked at test_runner/src/[^:\n]+):\d+:\d+:)");
-    return std::regex_replace(output, PLACE, "$1:<line>:<col>:");
+std::string runner_places_masked(std::string output) {
+    const std::string_view marker = "panicked at test_runner/src/";
+    for (std::size_t at = output.find(marker); at != std::string::npos;
+         at = output.find(marker, at + 1)) {
+        const std::size_t line = output.find(':', at + marker.size()) + 1;
+        const std::size_t col = output.find(':', line) + 1;
+        const std::size_t end = output.find(':', col);
+        if (line == 0 || col == 0 || end == std::string::npos)
+            break;
+        output.replace(line, end - line, "<line>:<col>");
+    }
+    return output;
 }
 
 TEST_F(RunTestBody, ResultsAndCapturedOutput) {
