@@ -15,6 +15,9 @@ namespace test_runner {
 struct Completion {
     std::size_t slot = 0;  // the running test it belongs to
     CompletedTest test;
+    // The thread's exit actions, run after the record was settled, ended by a
+    // failure: the test then fails whatever its record says.
+    bool exit_actions_failed = false;
 };
 
 class CompletionQueue {

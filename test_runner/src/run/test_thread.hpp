@@ -35,19 +35,24 @@ struct ThreadRefused {
 using SpawnOutcome = std::variant<ThreadStarted, ThreadWouldBlock, ThreadRefused>;
 
 // Starts the job on a new thread named after the test, with the given stack
-// size. The thread runs the test, hands its completed record to the queue, then
-// runs the thread's exit actions. The thread takes the job only when it
-// starts; otherwise the job stays with the caller.
+// size. The thread runs the test, then the thread's exit actions, and last
+// hands the completed record, with whether those actions failed, to the
+// queue: once the record is in the queue, no code of the test runs any more
+// but the destructors of its thread_local objects, as the thread ends. The
+// thread takes the job only when it starts; otherwise the job stays with the
+// caller.
 SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_size);
 
-// Whether the thread of a started job ended by a failure in its exit actions:
-// joins the thread, which must not have been joined or detached.
-bool join_test_thread(pthread_t thread);
+// Waits for the thread of a started job to end; it must not have been joined
+// or detached.
+void join_test_thread(pthread_t thread);
+
+// Joins the thread if it has ended; gives whether it had (and was joined).
+bool try_join_test_thread(pthread_t thread);
 
 // Runs the job on the calling thread (the main thread, when no new thread
-// could be made); the record goes to the queue as from a thread. Gives whether
-// the exit actions ended by a failure.
-bool run_job_here(TestJob& job);
+// could be made); the record goes to the queue as from a thread.
+void run_job_here(TestJob& job);
 
 // The stack size for test threads: TEST_RUNNER_MIN_STACK when it holds a
 // number, else 2 MiB.
