@@ -40,7 +40,11 @@ public:
           events_(events),
           queue_(std::make_shared<CompletionQueue>()),
           running_(
-              std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.workers, 1))) {}
+              std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.workers, 1))) {
+        // The processors a test thread would get from this thread: those that
+        // a thread made on one chosen processor takes back.
+        have_run_cpus_ = pthread_getaffinity_np(pthread_self(), sizeof run_cpus_, &run_cpus_) == 0;
+    }
 
     IoStatus run(std::span<const TestDescriptor* const> tests) {
         IoStatus status = settings_.workers <= 1 ? run_serial(tests) : run_parallel(tests);
@@ -76,8 +80,13 @@ private:
     // writes and the wake of whoever reads them overlap the new test instead of
     // holding up its start. The new test's start is sent after that result, so
     // the events keep their order (and never show more tests in flight than
-    // there are workers), though the test may already be running. The thread
-    // of an ended test is joined later, off this path.
+    // there are workers), though the test may already be running.
+    //
+    // The new thread is made on the processor where the ended test handed its
+    // record over. That processor is about to fall idle, but while the ended
+    // thread winds down it still looks busy, and a thread placed by the system
+    // would land beside the other running test, with one processor idle until
+    // the system moves it. The ended thread is joined later, off this path.
     IoStatus run_parallel(std::span<const TestDescriptor* const> tests) {
         std::size_t next = 0;
         std::size_t running = 0;
@@ -107,7 +116,7 @@ private:
             const bool stops = settings_.fail_fast && counts_as_failed(*done);
             std::optional<Launch> started;
             if (!stops && next < tests.size()) {
-                started = launch(slot, take_slot(slot, *tests[next++]));
+                started = launch(slot, take_slot(slot, *tests[next++]), done->cpu);
                 ++running;
             }
             TEST_RUNNER_TRY(report(std::move(*done)));
@@ -157,9 +166,10 @@ private:
     }
 
     // Starts the test whose descriptor take_slot put in the slot: ignored at
-    // once, or on a new thread. When the system gives no thread, what follows
-    // is left to complete_launch, once the test's start has been sent.
-    Launch launch(std::size_t slot, const TestDescriptor& test) {
+    // once, or on a new thread (made on start_cpu, when known). When the
+    // system gives no thread, what follows is left to complete_launch, once
+    // the test's start has been sent.
+    Launch launch(std::size_t slot, const TestDescriptor& test, int start_cpu = -1) {
         Running& r = running_[slot];
         r.active = true;
         r.on_thread = false;
@@ -171,6 +181,10 @@ private:
         if (settings_.workers > 1)
             r.deadline = Clock::now() + settings_.timeout_notice;
         auto job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_});
+        if (start_cpu >= 0 && have_run_cpus_) {
+            job->start_cpu = start_cpu;
+            job->run_cpus = run_cpus_;
+        }
         const SpawnOutcome outcome = spawn_test_thread(job, settings_.stack_size);
         if (const auto* started = std::get_if<ThreadStarted>(&outcome)) {
             r.on_thread = true;
@@ -253,6 +267,8 @@ private:
     // A job that found no thread to spare, to run on this thread.
     std::unique_ptr<TestJob> waiting_job_;
     int refused_code_ = 0;  // errno value of the last thread refused
+    cpu_set_t run_cpus_{};  // when have_run_cpus_
+    bool have_run_cpus_ = false;
     bool left_running_ = false;
 };
 

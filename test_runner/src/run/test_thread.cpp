@@ -37,15 +37,32 @@ std::string os_thread_name(std::string_view name) {
 void run_job(TestJob& job) {
     CompletedTest done = run_test_body(job.desc, job.settings);
     const bool exit_actions_failed = run_thread_exit_actions();
-    job.queue->push({job.slot, std::move(done), exit_actions_failed});
+    // The processor this thread ends on is about to fall idle: the runner
+    // makes the next test's thread there.
+    job.queue->push({job.slot, std::move(done), exit_actions_failed, sched_getcpu()});
 }
 
 void* test_thread_main(void* arg) {
     const std::unique_ptr<TestJob> job(static_cast<TestJob*>(arg));
+    // Made on one processor only to be placed there: the test gets the run's
+    // own set, as any other test thread. Should that fail, the test still runs.
+    if (job->start_cpu >= 0)
+        (void)pthread_setaffinity_np(pthread_self(), sizeof job->run_cpus, &job->run_cpus);
     set_current_thread_identity(std::string(job->desc.name), job->thread_id);
     pthread_setname_np(pthread_self(), os_thread_name(job->desc.name).c_str());
     run_job(*job);
     return nullptr;
+}
+
+// Makes the thread of attr start on the one processor cpu; false when the
+// number is out of the range a processor set holds.
+bool set_start_cpu(pthread_attr_t& attr, int cpu) {
+    if (cpu < 0 || cpu >= CPU_SETSIZE)
+        return false;
+    cpu_set_t start_cpus;
+    CPU_ZERO(&start_cpus);
+    CPU_SET(static_cast<std::size_t>(cpu), &start_cpus);
+    return pthread_attr_setaffinity_np(&attr, sizeof start_cpus, &start_cpus) == 0;
 }
 
 }  // namespace
@@ -56,8 +73,11 @@ SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_
         return ThreadRefused{rc};
     const auto min_stack = static_cast<std::size_t>(PTHREAD_STACK_MIN);
     int rc = pthread_attr_setstacksize(&attr, std::max(stack_size, min_stack));
+    if (rc == 0 && job->start_cpu >= 0 && !set_start_cpu(attr, job->start_cpu))
+        job->start_cpu = -1;
     if (rc == 0) {
-        job->thread_id = next_thread_id();
+        if (job->thread_id == 0)  // a second try keeps the number of the first
+            job->thread_id = next_thread_id();
         pthread_t thread{};
         const ThreadCreateFn create = thread_create.load();
         rc = (create != nullptr ? create : pthread_create)(&thread, &attr, test_thread_main,
@@ -69,6 +89,12 @@ SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_
         }
     }
     pthread_attr_destroy(&attr);
+    if (rc != EAGAIN && job->start_cpu >= 0) {
+        // The processor may have left the process's set since the test on it
+        // ended: anywhere will do.
+        job->start_cpu = -1;
+        return spawn_test_thread(job, stack_size);
+    }
     if (rc == EAGAIN)
         return ThreadWouldBlock{};
     return ThreadRefused{rc};

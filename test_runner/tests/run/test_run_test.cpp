@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -275,6 +276,25 @@ void notes_its_thread() {
         pthread_attr_destroy(&attr);
     }
     stage.note_fact(in.name(), "stack " + std::to_string(stack));
+}
+
+// The processors the calling thread may run on, as a list of numbers.
+std::string allowed_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0)
+        return "unknown";
+    std::string numbers;
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            numbers += std::to_string(cpu) + " ";
+    }
+    return numbers;
+}
+
+void notes_its_cpus() {
+    const InFunction in;
+    stage.note_fact(in.name(), allowed_cpus());
 }
 
 // Fills 3 MiB of its stack, more than the default stack of a test thread holds.
@@ -854,6 +874,21 @@ TEST_F(RunTests, EachTestRunsOnAThreadNamedAfterIt) {
     EXPECT_EQ(
         first_three(stage.facts("fourteen_bytes\xc3\xa9")),
         (Log{"own thread", "system name fourteen_bytes", "runner name fourteen_bytes\xc3\xa9"}));
+}
+
+// A test that takes the slot of an ended one has its thread made on the
+// processor that test ended on, but runs, as every test, on all the
+// processors the run may use.
+TEST_F(RunTests, EveryTestRunsOnTheProcessorsOfTheRun) {
+    std::vector<TestDescriptor> tests;
+    const std::vector<std::string> names = {"t1", "t2", "t3", "t4", "t5", "t6"};
+    for (const std::string& name : names)
+        tests.push_back(test(name, notes_its_cpus));
+    RecordingEvents events;
+    EXPECT_TRUE(run(tests, parallel(2), events).status);
+    const std::string of_the_run = allowed_cpus();
+    for (const std::string& name : names)
+        EXPECT_EQ(stage.facts(name), Log{of_the_run}) << name;
 }
 
 // The stack size of test threads, from the settings: at least what they ask
