@@ -127,7 +127,7 @@ private:
                 TEST_RUNNER_TRY(events_.test_start(running_[slot].desc));
                 complete_launch(*started);
             }
-            join_ended(settings_.workers);
+            join_ended(running_.size());
         }
         return {};
     }
@@ -237,7 +237,7 @@ private:
     // Joins the threads of handed-over tests that have ended, and waits for
     // the oldest ones until at most `keep` are left. A thread hands its record
     // over just before it ends, so the wait is short, and it leaves no more
-    // stacks unreturned than there are workers.
+    // stacks unreturned than there are slots.
     void join_ended(std::size_t keep) {
         std::erase_if(ended_, [](pthread_t thread) { return try_join_test_thread(thread); });
         while (ended_.size() > keep) {
