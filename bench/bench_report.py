@@ -2,7 +2,7 @@
 """Runs every benchmark of bench/ and prints one table: each figure, its target, and the
 ratio of the figure to the target (a ratio of at most 1.00 meets the target).
 
-  bench_report.py BUILD_DIR [--quick] [--only ingest|runner|supervision|compile] [--json FILE]
+  bench_report.py BUILD_DIR [--quick] [--only ingest|runner|cpu|supervision|compile] [--json FILE]
 
 Whole-process timings come from hyperfine (output through a pipe). hyperfine runs all
 runs of one command before the next, so each comparison is measured in several rounds of
@@ -275,24 +275,7 @@ def runner_section(table, build, quick, figures):
               f'{peaks["ours"] / MIB:.1f} / {peaks["gtest"] / MIB:.1f} MiB', '<= GoogleTest',
               peaks['ours'] / peaks['gtest'])
 
-    wait_for_quiet(figures, 'cpu')
-    note('runner: 1,000 CPU-bound tests')
-    t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
-                          ('floor', str(bench / 'thread_floor_cpu_1000')),
-                          ('gtest', str(bench / 'gtest_cpu_1000'))],
-                         rounds, 2 if quick else 3, 1)
-    m = medians(figures, 'cpu_1k', t)
-    add_time_ratio(table, '1,000 CPU-bound tests (2 ms): ours / GoogleTest', m['ours'],
-                   m['gtest'], 0.55)
-    add_time_ratio(table, '1,000 CPU-bound tests: floor / GoogleTest', m['floor'], m['gtest'])
-    # The reader of the pipe is a third busy process on two cores: a serial program leaves
-    # it a core, two workers do not. The same suites with output discarded show the cost.
-    t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
-                          ('gtest', str(bench / 'gtest_cpu_1000'))],
-                         rounds, 2 if quick else 3, 1, output='null')
-    m = medians(figures, 'cpu_1k_null', t)
-    add_time_ratio(table, '1,000 CPU-bound tests, output discarded: ours / GoogleTest',
-                   m['ours'], m['gtest'])
+    cpu_section(table, build, quick, figures)
 
     wait_for_quiet(figures, 'start-up')
     note('runner: start-up, github_ingest_tests against a 2-test GoogleTest program')
@@ -367,6 +350,38 @@ def supervision_section(table, build, quick, figures):
               '< 3x', m['crashes'] / m['none'] / 3)
 
 
+def cpu_section(table, build, quick, figures):
+    """1,000 CPU-bound tests on our runner, the floor and GoogleTest, and the same work in
+    two plain processes."""
+    bench = build / 'bench'
+    rounds = 2 if quick else 6
+    wait_for_quiet(figures, 'cpu')
+    note('runner: 1,000 CPU-bound tests')
+    t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
+                          ('floor', str(bench / 'thread_floor_cpu_1000')),
+                          ('gtest', str(bench / 'gtest_cpu_1000')),
+                          ('two', str(bench / 'two_processes_cpu_1000'))],
+                         rounds, 2 if quick else 3, 1)
+    m = medians(figures, 'cpu_1k', t)
+    add_time_ratio(table, '1,000 CPU-bound tests (2 ms): ours / GoogleTest', m['ours'],
+                   m['gtest'], 0.55)
+    add_time_ratio(table, '1,000 CPU-bound tests: floor / GoogleTest', m['floor'], m['gtest'])
+    # The work alone, split between two processes: what is left above it is the time the
+    # cores wait between the end of one test and the start of the next.
+    add_time_ratio(table, '1,000 CPU-bound tests to a pipe, ours / two plain processes',
+                   m['ours'], m['two'], 1.05)
+    add_time_ratio(table, '1,000 CPU-bound tests to a pipe, floor / two plain processes',
+                   m['floor'], m['two'])
+    # The reader of the pipe is a third busy process on two cores: a serial program leaves
+    # it a core, two workers do not. The same suites with output discarded show the cost.
+    t = hyperfine_rounds([('ours', str(bench / 'runner_cpu_1000')),
+                          ('gtest', str(bench / 'gtest_cpu_1000'))],
+                         rounds, 2 if quick else 3, 1, output='null')
+    m = medians(figures, 'cpu_1k_null', t)
+    add_time_ratio(table, '1,000 CPU-bound tests, output discarded: ours / GoogleTest',
+                   m['ours'], m['gtest'])
+
+
 def cmake_cache_value(build, name):
     for line in (build / 'CMakeCache.txt').read_text().splitlines():
         if line.startswith(name + ':'):
@@ -427,6 +442,9 @@ def main():
         ingest_section(table, build, quick, figures)
     if only in (None, 'runner'):
         runner_section(table, build, quick, figures)
+    if only == 'cpu':
+        table.section('runner: whole processes, output through a pipe (median wall time)')
+        cpu_section(table, build, quick, figures)
     if only in (None, 'runner', 'supervision'):
         supervision_section(table, build, quick, figures)
     if only in (None, 'compile'):

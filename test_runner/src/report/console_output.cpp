@@ -11,18 +11,44 @@ ConsoleOutput::ConsoleOutput(OutputSink& out, ColorTerminal* color) : out_(out),
     assert(color == nullptr || static_cast<OutputSink*>(color) == &out);
 }
 
-IoStatus ConsoleOutput::plain(std::string_view text) {
-    TEST_RUNNER_TRY(out_.write(text));
+void ConsoleOutput::add(std::string_view text) {
+    pending_ += text;
+}
+
+IoStatus ConsoleOutput::add_colored(std::string_view word, unsigned color) {
+    if (color_ == nullptr) {
+        add(word);
+        return {};
+    }
+    TEST_RUNNER_TRY(write_pending());
+    TEST_RUNNER_TRY(color_->set_foreground(color));
+    TEST_RUNNER_TRY(out_.write(word));
+    return color_->reset_colors();
+}
+
+IoStatus ConsoleOutput::flush() {
+    TEST_RUNNER_TRY(write_pending());
     return out_.flush();
 }
 
+IoStatus ConsoleOutput::plain(std::string_view text) {
+    add(text);
+    return flush();
+}
+
 IoStatus ConsoleOutput::colored(std::string_view word, unsigned color) {
-    if (color_ == nullptr)
-        return plain(word);
-    TEST_RUNNER_TRY(color_->set_foreground(color));
-    TEST_RUNNER_TRY(out_.write(word));
-    TEST_RUNNER_TRY(color_->reset_colors());
-    return out_.flush();
+    TEST_RUNNER_TRY(add_colored(word, color));
+    return flush();
+}
+
+IoStatus ConsoleOutput::write_pending() {
+    if (pending_.empty())
+        return {};
+    // Emptied whether or not the write succeeds: a failed write ends the run,
+    // and the buffer keeps its room for the next line.
+    const IoStatus written = out_.write(pending_);
+    pending_.clear();
+    return written;
 }
 
 }  // namespace test_runner

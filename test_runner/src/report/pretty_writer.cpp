@@ -38,7 +38,8 @@ IoStatus PrettyWriter::on_test_start(const TestDescriptor& desc) {
     // tests running at once stay whole.
     if (is_parallel_)
         return {};
-    return write_name_piece(desc);
+    add_name_piece(desc);
+    return out_.flush();
 }
 
 IoStatus PrettyWriter::on_test_timeout(const TestDescriptor& desc) {
@@ -48,16 +49,22 @@ IoStatus PrettyWriter::on_test_timeout(const TestDescriptor& desc) {
 IoStatus PrettyWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
                                       std::optional<Duration> exec_time,
                                       std::string_view /*output*/, const RunTally& /*tally*/) {
+    // The whole line goes out with one write (colour off): in parallel mode
+    // the name comes first, in serial mode it is already on screen.
     if (is_parallel_)
-        TEST_RUNNER_TRY(write_name_piece(desc));
-    TEST_RUNNER_TRY(write_status_word(desc, result));
+        add_name_piece(desc);
+    TEST_RUNNER_TRY(add_status_word(desc, result));
     if (time_options_ && exec_time) {
         piece_.assign(" <");
         append_test_time(piece_, *exec_time);
         piece_ += '>';
         const auto color =
             time_piece_color(*exec_time, time_options_->threshold_for(desc.test_type));
-        TEST_RUNNER_TRY(color ? out_.colored(piece_, *color) : out_.plain(piece_));
+        if (color) {
+            TEST_RUNNER_TRY(out_.add_colored(piece_, *color));
+        } else {
+            out_.add(piece_);
+        }
     }
     return out_.plain("\n");
 }
@@ -77,27 +84,27 @@ IoResult<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
     return write_summary(out_, tally);
 }
 
-IoStatus PrettyWriter::write_name_piece(const TestDescriptor& desc) {
+void PrettyWriter::add_name_piece(const TestDescriptor& desc) {
     piece_.clear();
     append_name_piece(piece_, desc);
-    return out_.plain(piece_);
+    out_.add(piece_);
 }
 
-IoStatus PrettyWriter::write_status_word(const TestDescriptor& desc, const TestResult& result) {
+IoStatus PrettyWriter::add_status_word(const TestDescriptor& desc, const TestResult& result) {
     switch (result.status) {
         case TestStatus::ok:
-            return out_.colored("ok", color_green);
+            return out_.add_colored("ok", color_green);
         case TestStatus::failed:
         case TestStatus::failed_with_message:
-            return out_.colored("FAILED", color_red);
+            return out_.add_colored("FAILED", color_red);
         case TestStatus::time_limit_exceeded:
-            return out_.colored("FAILED (time limit exceeded)", color_red);
+            return out_.add_colored("FAILED (time limit exceeded)", color_red);
         case TestStatus::ignored:
             if (!desc.ignore_message)
-                return out_.colored("ignored", color_yellow);
+                return out_.add_colored("ignored", color_yellow);
             piece_.assign("ignored, ");
             piece_ += *desc.ignore_message;
-            return out_.colored(piece_, color_yellow);
+            return out_.add_colored(piece_, color_yellow);
     }
     return {};
 }

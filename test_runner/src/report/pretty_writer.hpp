@@ -35,8 +35,8 @@ public:
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:
-    IoStatus write_name_piece(const TestDescriptor& desc);
-    IoStatus write_status_word(const TestDescriptor& desc, const TestResult& result);
+    void add_name_piece(const TestDescriptor& desc);
+    IoStatus add_status_word(const TestDescriptor& desc, const TestResult& result);
 
     ConsoleOutput out_;
     bool is_parallel_;

@@ -19,7 +19,9 @@ public:
     RunEvents& operator=(const RunEvents&) = delete;
     virtual ~RunEvents() = default;
 
-    // A test is about to start.
+    // A test is about to start. In parallel mode, a test that takes the slot of
+    // one that ended has already been started, before that one's result was
+    // sent: its start follows that result, so the order stays as above.
     virtual IoStatus test_start(const TestDescriptor& desc) = 0;
     // A test has run past the notice time and goes on.
     virtual IoStatus test_timeout(const TestDescriptor& desc) = 0;

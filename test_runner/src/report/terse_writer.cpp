@@ -66,8 +66,8 @@ IoStatus TerseWriter::on_test_result(const TestDescriptor& desc, const TestResul
     piece_.clear();
     piece_ += desc.name;
     piece_ += " --- ";
-    TEST_RUNNER_TRY(out_.plain(piece_));
-    TEST_RUNNER_TRY(out_.colored("FAILED", color_red));
+    out_.add(piece_);
+    TEST_RUNNER_TRY(out_.add_colored("FAILED", color_red));
     return out_.plain("\n");
 }
 

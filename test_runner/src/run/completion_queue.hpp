@@ -15,6 +15,10 @@ namespace test_runner {
 struct Completion {
     std::size_t slot = 0;  // the running test it belongs to
     CompletedTest test;
+    // The thread's exit actions, run after the record was settled, ended by a
+    // failure: the test then fails whatever its record says.
+    bool exit_actions_failed = false;
+    int cpu = -1;  // the processor the record was handed over on; -1 when unknown
 };
 
 class CompletionQueue {

@@ -15,14 +15,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A test that has been started and not yet reported.
+// A test that has been started and not yet handed over.
 struct Running {
     bool active = false;
     bool on_thread = false;
     pthread_t thread{};
-    bool ended_by_failure = false;  // of a test run on the main thread
     std::optional<Clock::time_point> deadline;
     TestDescriptor desc;
+};
+
+// How the start of a test went.
+enum class Launch {
+    done,            // on a thread of its own, or already in the queue (ignored)
+    on_main_thread,  // no thread to spare: the job waits to run on this thread
+    refused,         // the system refused a thread for another reason
 };
 
 class Runner {
@@ -34,43 +40,64 @@ public:
           events_(events),
           queue_(std::make_shared<CompletionQueue>()),
           running_(
-              std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.workers, 1))) {}
+              std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.workers, 1))) {
+        // The processors a test thread would get from this thread: those that
+        // a thread made on one chosen processor takes back.
+        have_run_cpus_ = pthread_getaffinity_np(pthread_self(), sizeof run_cpus_, &run_cpus_) == 0;
+    }
 
     IoStatus run(std::span<const TestDescriptor* const> tests) {
         IoStatus status = settings_.workers <= 1 ? run_serial(tests) : run_parallel(tests);
         detach_running();
+        join_ended(0);
         return status;
     }
 
     bool left_running() const { return left_running_; }
 
 private:
+    // One test at a time: its start is sent before it runs, and its thread has
+    // ended (thread_local objects destroyed, whatever they print written)
+    // before its result is sent and the next test starts.
     IoStatus run_serial(std::span<const TestDescriptor* const> tests) {
         for (const TestDescriptor* listed : tests) {
             const TestDescriptor& test = take_slot(0, *listed);
             TEST_RUNNER_TRY(events_.test_start(test));
-            start(0, test);
+            complete_launch(launch(0, test));
             Completion done = queue_->pop();
-            bool failed = false;
-            TEST_RUNNER_TRY(finish(std::move(done), &failed));
+            if (const std::optional<pthread_t> thread = release_slot(done.slot))
+                join_test_thread(*thread);
+            const bool failed = counts_as_failed(done);
+            TEST_RUNNER_TRY(report(std::move(done)));
             if (failed && settings_.fail_fast)
                 break;
         }
         return {};
     }
 
+    // Results are sent as tests end. When a test ends, the next one takes its
+    // slot at once and only then is the ended test reported: the report's
+    // writes and the wake of whoever reads them overlap the new test instead of
+    // holding up its start. The new test's start is sent after that result, so
+    // the events keep their order (and never show more tests in flight than
+    // there are workers), though the test may already be running.
+    //
+    // The new thread is made on the processor where the ended test handed its
+    // record over. That processor is about to fall idle, but while the ended
+    // thread winds down it still looks busy, and a thread placed by the system
+    // would land beside the other running test, with one processor idle until
+    // the system moves it. The ended thread is joined later, off this path.
     IoStatus run_parallel(std::span<const TestDescriptor* const> tests) {
         std::size_t next = 0;
         std::size_t running = 0;
-        while (next < tests.size() || running > 0) {
-            while (next < tests.size() && running < settings_.workers) {
-                const std::size_t slot = free_slot();
-                const TestDescriptor& test = take_slot(slot, *tests[next++]);
-                TEST_RUNNER_TRY(events_.test_start(test));
-                running_[slot].deadline = Clock::now() + settings_.timeout_notice;
-                start(slot, test);
-                ++running;
-            }
+        while (next < tests.size() && running < settings_.workers) {
+            const std::size_t slot = free_slot();
+            const TestDescriptor& test = take_slot(slot, *tests[next++]);
+            TEST_RUNNER_TRY(events_.test_start(test));
+            complete_launch(launch(slot, test));
+            ++running;
+        }
+        while (running > 0) {
             std::optional<Completion> done;
             while (!done) {
                 const auto deadline = earliest_deadline();
@@ -82,12 +109,25 @@ private:
                 if (!done)
                     TEST_RUNNER_TRY(send_timeouts());
             }
-            bool failed = false;
-            TEST_RUNNER_TRY(finish(std::move(*done), &failed));
+            const std::size_t slot = done->slot;
+            if (const std::optional<pthread_t> thread = release_slot(slot))
+                ended_.push_back(*thread);
             --running;
+            const bool stops = settings_.fail_fast && counts_as_failed(*done);
+            std::optional<Launch> started;
+            if (!stops && next < tests.size()) {
+                started = launch(slot, take_slot(slot, *tests[next++]), done->cpu);
+                ++running;
+            }
+            TEST_RUNNER_TRY(report(std::move(*done)));
             // Tests still running are neither waited for nor reported.
-            if (failed && settings_.fail_fast)
+            if (stops)
                 return {};
+            if (started) {
+                TEST_RUNNER_TRY(events_.test_start(running_[slot].desc));
+                complete_launch(*started);
+            }
+            join_ended(running_.size());
         }
         return {};
     }
@@ -125,42 +165,85 @@ private:
         return running_[slot].desc;
     }
 
-    // Starts the test whose descriptor take_slot put in the slot: ignored at once, on
-    // a new thread, or on this thread when the system has no thread to give.
-    void start(std::size_t slot, const TestDescriptor& test) {
+    // Starts the test whose descriptor take_slot put in the slot: ignored at
+    // once, or on a new thread (made on start_cpu, when known). When the
+    // system gives no thread, what follows is left to complete_launch, once
+    // the test's start has been sent.
+    Launch launch(std::size_t slot, const TestDescriptor& test, int start_cpu = -1) {
         Running& r = running_[slot];
         r.active = true;
         r.on_thread = false;
-        r.ended_by_failure = false;
+        r.deadline.reset();
         if (!settings_.run_tests || test.ignore) {
-            r.deadline.reset();
             queue_->push({slot, CompletedTest{test, TestResult::ignored(), std::nullopt, {}}});
-            return;
+            return Launch::done;
         }
+        if (settings_.workers > 1)
+            r.deadline = Clock::now() + settings_.timeout_notice;
         auto job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_});
+        if (start_cpu >= 0 && have_run_cpus_) {
+            job->start_cpu = start_cpu;
+            job->run_cpus = run_cpus_;
+        }
         const SpawnOutcome outcome = spawn_test_thread(job, settings_.stack_size);
         if (const auto* started = std::get_if<ThreadStarted>(&outcome)) {
             r.on_thread = true;
             r.thread = started->thread;
-        } else if (std::holds_alternative<ThreadWouldBlock>(outcome)) {
-            r.ended_by_failure = run_job_here(*job);
-        } else {
-            fail("failed to spawn thread to run test: " +
-                 IoError{std::get<ThreadRefused>(outcome).code}.describe());
+            return Launch::done;
+        }
+        if (std::holds_alternative<ThreadWouldBlock>(outcome)) {
+            waiting_job_ = std::move(job);
+            return Launch::on_main_thread;
+        }
+        refused_code_ = std::get<ThreadRefused>(outcome).code;
+        return Launch::refused;
+    }
+
+    // Runs a job that found no thread on this thread (out of threads for now),
+    // or stops the runner (a thread refused for another reason).
+    void complete_launch(Launch launched) {
+        if (launched == Launch::on_main_thread) {
+            const std::unique_ptr<TestJob> job = std::move(waiting_job_);
+            run_job_here(*job);
+        } else if (launched == Launch::refused) {
+            fail("failed to spawn thread to run test: " + IoError{refused_code_}.describe());
         }
     }
 
-    // Waits for the test's thread to end and reports its result.
-    IoStatus finish(Completion done, bool* failed) {
-        Running& r = running_[done.slot];
-        const bool ended_by_failure = r.on_thread ? join_test_thread(r.thread) : r.ended_by_failure;
-        if (ended_by_failure && done.test.result.status == TestStatus::ok) {
-            done.test.result = TestResult::failed_with_message("panicked after reporting success");
-        }
+    // Frees the slot of a handed-over test; gives its thread, still to be
+    // joined, when it had one.
+    std::optional<pthread_t> release_slot(std::size_t slot) {
+        Running& r = running_[slot];
         r.active = false;
         r.deadline.reset();
-        *failed = done.test.result.counts_as_failed();
+        if (!r.on_thread)
+            return std::nullopt;
+        r.on_thread = false;
+        return r.thread;
+    }
+
+    static bool counts_as_failed(const Completion& done) {
+        return done.exit_actions_failed || done.test.result.counts_as_failed();
+    }
+
+    // Sends the result of a handed-over test.
+    IoStatus report(Completion done) {
+        if (done.exit_actions_failed && done.test.result.status == TestStatus::ok) {
+            done.test.result = TestResult::failed_with_message("panicked after reporting success");
+        }
         return events_.test_result(std::move(done.test));
+    }
+
+    // Joins the threads of handed-over tests that have ended, and waits for
+    // the oldest ones until at most `keep` are left. A thread hands its record
+    // over just before it ends, so the wait is short, and it leaves no more
+    // stacks unreturned than there are slots.
+    void join_ended(std::size_t keep) {
+        std::erase_if(ended_, [](pthread_t thread) { return try_join_test_thread(thread); });
+        while (ended_.size() > keep) {
+            join_test_thread(ended_.front());
+            ended_.erase(ended_.begin());
+        }
     }
 
     // Tests still running when the run ends early (--fail-fast, a failed write)
@@ -179,6 +262,13 @@ private:
     RunEvents& events_;
     std::shared_ptr<CompletionQueue> queue_;
     std::vector<Running> running_;
+    // Threads of handed-over tests, not joined yet (parallel mode).
+    std::vector<pthread_t> ended_;
+    // A job that found no thread to spare, to run on this thread.
+    std::unique_ptr<TestJob> waiting_job_;
+    int refused_code_ = 0;  // errno value of the last thread refused
+    cpu_set_t run_cpus_{};  // when have_run_cpus_
+    bool have_run_cpus_ = false;
     bool left_running_ = false;
 };
 

@@ -29,22 +29,40 @@ std::string os_thread_name(std::string_view name) {
     return std::string(name.substr(0, n));
 }
 
-// Runs the test, hands its record over, then runs the thread's exit actions;
-// gives whether they ended by a failure.
-bool run_job(TestJob& job) {
-    job.queue->push({job.slot, run_test_body(job.desc, job.settings)});
-    return run_thread_exit_actions();
+// Runs the test and the thread's exit actions, then hands the record over.
+// The record is settled before the actions run (a failure of theirs cannot
+// change it), but it goes out after them: the runner then knows all there is
+// to know about the test from the record alone, without waiting for the
+// thread to end.
+void run_job(TestJob& job) {
+    CompletedTest done = run_test_body(job.desc, job.settings);
+    const bool exit_actions_failed = run_thread_exit_actions();
+    // The processor this thread ends on is about to fall idle: the runner
+    // makes the next test's thread there.
+    job.queue->push({job.slot, std::move(done), exit_actions_failed, sched_getcpu()});
 }
-
-// What a test thread returns when its exit actions ended by a failure (any
-// other thread returns null): the main thread reads it when joining.
-char ended_by_failure_mark;
 
 void* test_thread_main(void* arg) {
     const std::unique_ptr<TestJob> job(static_cast<TestJob*>(arg));
+    // Made on one processor only to be placed there: the test gets the run's
+    // own set, as any other test thread. Should that fail, the test still runs.
+    if (job->start_cpu >= 0)
+        (void)pthread_setaffinity_np(pthread_self(), sizeof job->run_cpus, &job->run_cpus);
     set_current_thread_identity(std::string(job->desc.name), job->thread_id);
     pthread_setname_np(pthread_self(), os_thread_name(job->desc.name).c_str());
-    return run_job(*job) ? &ended_by_failure_mark : nullptr;
+    run_job(*job);
+    return nullptr;
+}
+
+// Makes the thread of attr start on the one processor cpu; false when the
+// number is out of the range a processor set holds.
+bool set_start_cpu(pthread_attr_t& attr, int cpu) {
+    if (cpu < 0 || cpu >= CPU_SETSIZE)
+        return false;
+    cpu_set_t start_cpus;
+    CPU_ZERO(&start_cpus);
+    CPU_SET(static_cast<std::size_t>(cpu), &start_cpus);
+    return pthread_attr_setaffinity_np(&attr, sizeof start_cpus, &start_cpus) == 0;
 }
 
 }  // namespace
@@ -55,8 +73,11 @@ SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_
         return ThreadRefused{rc};
     const auto min_stack = static_cast<std::size_t>(PTHREAD_STACK_MIN);
     int rc = pthread_attr_setstacksize(&attr, std::max(stack_size, min_stack));
+    if (rc == 0 && job->start_cpu >= 0 && !set_start_cpu(attr, job->start_cpu))
+        job->start_cpu = -1;
     if (rc == 0) {
-        job->thread_id = next_thread_id();
+        if (job->thread_id == 0)  // a second try keeps the number of the first
+            job->thread_id = next_thread_id();
         pthread_t thread{};
         const ThreadCreateFn create = thread_create.load();
         rc = (create != nullptr ? create : pthread_create)(&thread, &attr, test_thread_main,
@@ -68,25 +89,32 @@ SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_
         }
     }
     pthread_attr_destroy(&attr);
+    if (rc != EAGAIN && job->start_cpu >= 0) {
+        // The processor may have left the process's set since the test on it
+        // ended: anywhere will do.
+        job->start_cpu = -1;
+        return spawn_test_thread(job, stack_size);
+    }
     if (rc == EAGAIN)
         return ThreadWouldBlock{};
     return ThreadRefused{rc};
 }
 
-bool join_test_thread(pthread_t thread) {
-    void* returned = nullptr;
-    pthread_join(thread, &returned);
-    return returned != nullptr;
+void join_test_thread(pthread_t thread) {
+    pthread_join(thread, nullptr);
 }
 
-bool run_job_here(TestJob& job) {
+bool try_join_test_thread(pthread_t thread) {
+    return pthread_tryjoin_np(thread, nullptr) == 0;
+}
+
+void run_job_here(TestJob& job) {
     // The failure text names the test, as it would on a thread of its own.
     std::string saved_name(current_thread_name());  // a copy: the name changes below
     const std::uint64_t saved_id = current_thread_id();
     set_current_thread_identity(std::string(job.desc.name), saved_id);
-    const bool ended_by_failure = run_job(job);
+    run_job(job);
     set_current_thread_identity(std::move(saved_name), saved_id);
-    return ended_by_failure;
 }
 
 std::size_t test_stack_size(const Environment& env) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,10 @@ struct TestJob {
     std::size_t slot = 0;
     std::shared_ptr<CompletionQueue> queue;
     std::uint64_t thread_id = 0;  // set when the job gets a thread of its own
+    // A processor to make the thread on (-1: wherever the system puts it). The
+    // thread then takes run_cpus, the run's own set, before the test starts.
+    int start_cpu = -1;
+    cpu_set_t run_cpus{};
 };
 
 struct ThreadStarted {
@@ -35,19 +40,24 @@ struct ThreadRefused {
 using SpawnOutcome = std::variant<ThreadStarted, ThreadWouldBlock, ThreadRefused>;
 
 // Starts the job on a new thread named after the test, with the given stack
-// size. The thread runs the test, hands its completed record to the queue, then
-// runs the thread's exit actions. The thread takes the job only when it
-// starts; otherwise the job stays with the caller.
+// size, made on the job's start processor when it has one and the system
+// allows it (elsewhere otherwise). The thread runs the test, then the thread's exit actions, and
+// last hands the completed record, with whether those actions failed, to the queue: once the record
+// is in the queue, no code of the test runs any more but the destructors of its thread_local
+// objects, as the thread ends. The thread takes the job only when it starts; otherwise the job
+// stays with the caller.
 SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_size);
 
-// Whether the thread of a started job ended by a failure in its exit actions:
-// joins the thread, which must not have been joined or detached.
-bool join_test_thread(pthread_t thread);
+// Waits for the thread of a started job to end; it must not have been joined
+// or detached.
+void join_test_thread(pthread_t thread);
+
+// Joins the thread if it has ended; gives whether it had (and was joined).
+bool try_join_test_thread(pthread_t thread);
 
 // Runs the job on the calling thread (the main thread, when no new thread
-// could be made); the record goes to the queue as from a thread. Gives whether
-// the exit actions ended by a failure.
-bool run_job_here(TestJob& job);
+// could be made); the record goes to the queue as from a thread.
+void run_job_here(TestJob& job);
 
 // The stack size for test threads: TEST_RUNNER_MIN_STACK when it holds a
 // number, else 2 MiB.

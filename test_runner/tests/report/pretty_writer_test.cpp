@@ -51,11 +51,11 @@ IoResult<bool> second_test_fails(ReportWriter& writer) {
 ExpectedPieces second_test_fails_pieces(bool color_on) {
     ExpectedPieces pieces(color_on);
     pieces.plain("\nrunning 2 tests\n")
-        .plain(with_names("test {M} ... "))
-        .colored("ok", color_green)
+        .add(with_names("test {M} ... "))
+        .add_colored("ok", color_green)
         .plain("\n")
-        .plain(with_names("test {C} ... "))
-        .colored("FAILED", color_red)
+        .add(with_names("test {C} ... "))
+        .add_colored("FAILED", color_red)
         .plain("\n")
         .plain("\nfailures:\n")
         .plain("\n")
@@ -289,9 +289,9 @@ TEST(PrettyWriter, WriteFailureEndsTheOperation) {
 }
 
 TEST(PrettyWriter, PlainWriteFailure) {
-    // The fifth write is the name piece of the second test.
+    // The third write is the line of the second test.
     MemorySink sink;
-    sink.fail_from_write(4, 5);
+    sink.fail_from_write(2, 5);
     PrettyWriter writer(sink, nullptr, true, std::nullopt);
     const auto verdict = second_test_fails(writer);
     ASSERT_FALSE(verdict.has_value());
@@ -317,10 +317,10 @@ TEST(PrettyWriter, SerialModeWritesTheNameAtStart) {
     EXPECT_EQ(terminal.events(), ExpectedPieces(true)
                                      .plain("\nrunning 2 tests\n")
                                      .plain(with_names("test {M} ... "))
-                                     .colored("ok", color_green)
+                                     .add_colored("ok", color_green)
                                      .plain("\n")
                                      .plain(with_names("test {C} ... "))
-                                     .colored("ok", color_green)
+                                     .add_colored("ok", color_green)
                                      .plain("\n")
                                      .events());
 
@@ -333,7 +333,69 @@ TEST(PrettyWriter, SerialModeWritesTheNameAtStart) {
     EXPECT_EQ(parallel_terminal.text(), "\nrunning 2 tests\n");
     ASSERT_TRUE(parallel.on_test_result(MAPPING_TEST, TestResult::ok(), {}, "", tally).has_value());
     ASSERT_TRUE(parallel.on_test_result(CHANGES_TEST, TestResult::ok(), {}, "", tally).has_value());
-    EXPECT_EQ(parallel_terminal.events(), terminal.events());
+    EXPECT_EQ(parallel_terminal.text(), terminal.text());
+    EXPECT_EQ(parallel_terminal.events(), ExpectedPieces(true)
+                                              .plain("\nrunning 2 tests\n")
+                                              .add(with_names("test {M} ... "))
+                                              .add_colored("ok", color_green)
+                                              .plain("\n")
+                                              .add(with_names("test {C} ... "))
+                                              .add_colored("ok", color_green)
+                                              .plain("\n")
+                                              .events());
+}
+
+// With colour off a result line goes out with one write and one flush, so that
+// a reader of a pipe wakes once per line and output of tests printing on their
+// own never lands inside it; in serial mode the name has gone out at the start.
+TEST(PrettyWriter, EachResultLineIsOneWrite) {
+    TestTimeOptions times;
+    times.unit = {milliseconds(1), milliseconds(2)};
+    const TestDescriptor slow = {.name = "slow", .test_type = TestType::unit};
+    const TestDescriptor skipped = {.name = "skipped", .ignore = true, .ignore_message = "later"};
+    struct Case {
+        const char* label;
+        bool is_parallel;
+        TestDescriptor desc;
+        TestResult result;
+        std::optional<Duration> exec_time;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"parallel, ok",
+         true,
+         MAPPING_TEST,
+         TestResult::ok(),
+         std::nullopt,
+         {with_names("test {M} ... ok\n"), "<flush>"}},
+        {"parallel, failed with a coloured time",
+         true,
+         slow,
+         TestResult::failed(),
+         milliseconds(5),
+         {"test slow ... FAILED <0.005s>\n", "<flush>"}},
+        {"parallel, ignored with a message",
+         true,
+         skipped,
+         TestResult::ignored(),
+         std::nullopt,
+         {"test skipped ... ignored, later\n", "<flush>"}},
+        {"serial, over its time limit",
+         false,
+         slow,
+         TestResult::time_limit_exceeded(),
+         milliseconds(5),
+         {"test slow ... ", "<flush>", "FAILED (time limit exceeded) <0.005s>\n", "<flush>"}},
+    };
+    for (const auto& c : cases) {
+        MemorySink sink;
+        PrettyWriter writer(sink, nullptr, c.is_parallel, times);
+        ASSERT_TRUE(writer.on_test_start(c.desc).has_value()) << c.label;
+        ASSERT_TRUE(
+            writer.on_test_result(c.desc, c.result, c.exec_time, "", RunTally{}).has_value())
+            << c.label;
+        EXPECT_EQ(sink.events(), c.expected) << c.label;
+    }
 }
 
 TEST(PrettyWriter, RunHeaders) {
@@ -502,12 +564,9 @@ TEST(PrettyWriter, TimePieceNeedsOptionsAndTime) {
     PrettyWriter both(with_both, nullptr, true, TestTimeOptions{});
     ASSERT_TRUE(both.on_test_result(desc, TestResult::failed(), milliseconds(12), "", RunTally{})
                     .has_value());
-    EXPECT_EQ(with_both.events(), ExpectedPieces(false)
-                                      .plain("test t ... ")
-                                      .plain("FAILED")
-                                      .plain(" <0.012s>")
-                                      .plain("\n")
-                                      .events());
+    // The whole line with one write.
+    EXPECT_EQ(with_both.events(),
+              ExpectedPieces(false).plain("test t ... FAILED <0.012s>\n").events());
 }
 
 TEST(PrettyWriter, TimeoutLine) {

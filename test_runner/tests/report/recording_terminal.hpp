@@ -62,30 +62,51 @@ private:
     int fail_code_ = 0;
 };
 
-// The events a console writer should leave: each piece, then "<flush>".
+// The events a console writer should leave. A line is built from pieces
+// (add, add_colored) and goes out with its last piece (plain, colored) as one
+// write, then "<flush>"; with colour on, the text before each coloured word is
+// written before the colour changes.
 class ExpectedPieces {
 public:
     // With colour off a coloured word is a plain piece.
     explicit ExpectedPieces(bool color_on) : color_on_(color_on) {}
 
+    ExpectedPieces& add(std::string text) {
+        pending_ += text;
+        return *this;
+    }
+    ExpectedPieces& add_colored(std::string word, unsigned color) {
+        if (!color_on_)
+            return add(std::move(word));
+        write_pending();
+        events_.push_back("<fg " + std::to_string(color) + ">");
+        events_.push_back(std::move(word));
+        events_.emplace_back("<reset>");
+        return *this;
+    }
     ExpectedPieces& plain(std::string text) {
-        events_.push_back(std::move(text));
+        add(std::move(text));
+        write_pending();
         events_.emplace_back("<flush>");
         return *this;
     }
     ExpectedPieces& colored(std::string word, unsigned color) {
-        if (!color_on_)
-            return plain(std::move(word));
-        events_.push_back("<fg " + std::to_string(color) + ">");
-        events_.push_back(std::move(word));
-        events_.emplace_back("<reset>");
+        add_colored(std::move(word), color);
+        write_pending();
         events_.emplace_back("<flush>");
         return *this;
     }
     const std::vector<std::string>& events() const { return events_; }
 
 private:
+    void write_pending() {
+        if (!pending_.empty())
+            events_.push_back(std::move(pending_));
+        pending_.clear();
+    }
+
     bool color_on_;
+    std::string pending_;
     std::vector<std::string> events_;
 };
 

@@ -273,5 +273,43 @@ TEST(ConsoleOutput, ColouredWordAndFailures) {
     }
 }
 
+// The pieces of a line wait until the line ends: one write, then a flush. With
+// colour on, the colour changes go to the terminal as they come, so the text
+// before a coloured word is written just before it.
+TEST(ConsoleOutput, ALineGoesOutWhole) {
+    MemorySink sink;
+    ConsoleOutput out(sink, nullptr);
+    out.add("test a ... ");
+    ASSERT_TRUE(out.add_colored("ok", color_green).has_value());
+    out.add(" <0.001s>");
+    EXPECT_EQ(sink.events(), std::vector<std::string>{});
+    ASSERT_TRUE(out.plain("\n").has_value());
+    EXPECT_EQ(sink.events(), (std::vector<std::string>{"test a ... ok <0.001s>\n", "<flush>"}));
+    // Nothing pending: a flush writes nothing.
+    ASSERT_TRUE(out.flush().has_value());
+    EXPECT_EQ(sink.events().back(), "<flush>");
+    EXPECT_EQ(sink.events().size(), 3U);
+
+    RecordingTerminal terminal;
+    ConsoleOutput colored_out(terminal, &terminal);
+    colored_out.add("test a ... ");
+    ASSERT_TRUE(colored_out.add_colored("ok", color_green).has_value());
+    ASSERT_TRUE(colored_out.plain("\n").has_value());
+    EXPECT_EQ(terminal.events(), (std::vector<std::string>{"test a ... ", "<fg 2>", "ok", "<reset>",
+                                                           "\n", "<flush>"}));
+
+    // A line whose write failed is dropped, not sent again with the next one.
+    MemorySink failing;
+    failing.fail_from_write(0, 28);
+    ConsoleOutput failing_out(failing, nullptr);
+    failing_out.add("test a ... ");
+    const IoStatus status = failing_out.plain("ok\n");
+    ASSERT_FALSE(status.has_value());
+    EXPECT_EQ(status.error(), IoError{28});
+    failing.fail_from_write(99, 28);
+    ASSERT_TRUE(failing_out.plain("next\n").has_value());
+    EXPECT_EQ(failing.text(), "next\n");
+}
+
 }  // namespace
 }  // namespace test_runner

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -222,6 +223,31 @@ void fails_after_its_result() {
     at_test_thread_exit([] { test_runner::fail("fails at thread exit"); });
 }
 
+// Notes the end of its thread twice: from an exit action ("exit action N"),
+// and from the destructor of a thread_local object ("thread end N"), which
+// runs only as the thread itself ends, after the test has been handed over.
+class ThreadEndNote {
+public:
+    void arm(std::string name) { name_ = std::move(name); }
+    ThreadEndNote() = default;
+    ThreadEndNote(const ThreadEndNote&) = delete;
+    ThreadEndNote& operator=(const ThreadEndNote&) = delete;
+    ~ThreadEndNote() {
+        if (!name_.empty())
+            stage.note("thread end " + name_);
+    }
+
+private:
+    std::string name_;
+};
+
+void notes_its_thread_end() {
+    const InFunction in;
+    thread_local ThreadEndNote end_note;
+    end_note.arm(in.name());
+    at_test_thread_exit([name = in.name()] { stage.note("exit action " + name); });
+}
+
 void sleeps_a_while() {
     const InFunction in;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -250,6 +276,25 @@ void notes_its_thread() {
         pthread_attr_destroy(&attr);
     }
     stage.note_fact(in.name(), "stack " + std::to_string(stack));
+}
+
+// The processors the calling thread may run on, as a list of numbers.
+std::string allowed_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0)
+        return "unknown";
+    std::string numbers;
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            numbers += std::to_string(cpu) + " ";
+    }
+    return numbers;
+}
+
+void notes_its_cpus() {
+    const InFunction in;
+    stage.note_fact(in.name(), allowed_cpus());
 }
 
 // Fills 3 MiB of its stack, more than the default stack of a test thread holds.
@@ -313,11 +358,20 @@ public:
     }
 
     void fail_write_of(std::string entry) { failing_ = std::move(entry); }
+    // The event `entry` is held back until `until` is logged (for a loop that
+    // never logs it, until the cue guard gives up, which fails the check).
+    void hold_until(const std::string& entry, std::string until) {
+        stage.release_on(std::move(until), entry);
+        held_ = entry;
+    }
     const std::string& output_of(const std::string& name) { return outputs_[name]; }
 
 private:
     IoStatus record(std::string entry) {
         EXPECT_TRUE(stage.on_main_thread()) << entry << " sent from another thread";
+        if (entry == held_) {
+            EXPECT_TRUE(stage.wait_for_release(entry)) << entry << " held for ever";
+        }
         const bool fails_now = entry == failing_;
         stage.note(std::move(entry));
         if (fails_now)
@@ -326,6 +380,7 @@ private:
     }
 
     std::string failing_;
+    std::string held_;
     std::map<std::string, std::string> outputs_;
 };
 
@@ -381,6 +436,11 @@ void expect_each_started_then_reported(const std::vector<std::string>& events,
             --in_flight;
         EXPECT_LE(in_flight, workers) << "at " << e;
     }
+}
+
+// Where an entry stands in the log; the log's end when it is missing.
+std::ptrdiff_t position_of(const std::vector<std::string>& log, const std::string& entry) {
+    return std::find(log.begin(), log.end(), entry) - log.begin();
 }
 
 int refuse_for_lack_of_threads(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
@@ -504,6 +564,65 @@ TEST_F(RunTests, ParallelResultsComeAsTestsEndAndAFreedSlotIsReused) {
     EXPECT_LE(stage.most_at_once(), 2);
 }
 
+// When `b` ends, `c` takes its slot before `b` is reported: the result of `b`
+// is held back until `c` runs, which only a loop that starts `c` first lets
+// happen. The events keep their order all the same, and `b` has ended, exit
+// actions and all, before `c` runs.
+TEST_F(RunTests, ParallelTheNextTestStartsBeforeTheLastResultIsSent) {
+    stage.release_on("result c ok", "a");
+    RecordingEvents events;
+    events.hold_until("result b ok", "run c");
+    const Ran ran = run({test("a", waits), test("b", notes_its_thread_end), test("c", passes)},
+                        parallel(2), events);
+    EXPECT_TRUE(ran.status);
+    EXPECT_FALSE(ran.left_running);
+    const Log log = stage.log();
+    Log sent = stage.events();
+    std::erase_if(sent, [](const std::string& e) {
+        return e.starts_with("exit action ") || e.starts_with("thread end ");
+    });
+    EXPECT_EQ(sent,
+              (Log{"start a", "start b", "result b ok", "start c", "result c ok", "result a ok"}));
+    EXPECT_LT(position_of(log, "exit action b"), position_of(log, "run c"));
+    EXPECT_LT(position_of(log, "run c"), position_of(log, "result b ok"));
+    // The thread of `b` may end after its result, but not after the run.
+    EXPECT_LT(position_of(log, "thread end b"), std::ssize(log));
+}
+
+// One test at a time: a test's thread has ended, exit actions and thread_local
+// objects too, before its result is sent and the next test starts; so nothing
+// it leaves behind runs beside the next test.
+TEST_F(RunTests, SerialATestsThreadEndsBeforeItsResult) {
+    RecordingEvents events;
+    const Ran ran =
+        run({test("a", notes_its_thread_end), test("b", notes_its_thread_end)}, serial(), events);
+    EXPECT_TRUE(ran.status);
+    EXPECT_EQ(stage.log(),
+              (Log{"start a", "run a", "exit action a", "thread end a", "result a ok", "start b",
+                   "run b", "exit action b", "thread end b", "result b ok"}));
+}
+
+// In parallel mode the threads of ended tests are joined off the run's path,
+// but all of them before the run returns.
+TEST_F(RunTests, ParallelEveryThreadHasEndedWhenTheRunReturns) {
+    const std::vector<std::string> names = {"t1", "t2", "t3", "t4", "t5", "t6", "t7"};
+    std::vector<TestDescriptor> tests;
+    for (const std::string& name : names)
+        tests.push_back(test(name, notes_its_thread_end));
+    RecordingEvents events;
+    const Ran ran = run(tests, parallel(3), events);
+    EXPECT_TRUE(ran.status);
+    EXPECT_FALSE(ran.left_running);
+    const Log log = stage.log();
+    for (const std::string& name : names) {
+        EXPECT_LT(position_of(log, "thread end " + name), std::ssize(log)) << name;
+        // The exit actions, unlike the thread's end, come before the result.
+        EXPECT_LT(position_of(log, "exit action " + name),
+                  position_of(log, "result " + name + " ok"))
+            << name;
+    }
+}
+
 // Seven tests on three workers, in cohorts of three that each wait until the
 // whole cohort runs: three tests run at once, never more.
 TEST_F(RunTests, AsManyTestsRunAtOnceAsThereAreWorkers) {
@@ -594,6 +713,42 @@ TEST_F(RunTests, FailFastEndsAParallelRunWithTestsInFlight) {
     ASSERT_TRUE(stage.wait_until_left("a"));
     const Log log = stage.log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "run c"), 0);
+}
+
+// The next test takes a slot before the last result is sent, but never after a
+// result that ends the run: every way of failing keeps `c` from running.
+TEST_F(RunTests, FailFastInParallelModeStartsNothingAfterAnyFailure) {
+    TestTimeOptions strict;
+    strict.error_on_excess = true;
+    strict.unit = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
+    struct Case {
+        const char* label;
+        void (*second)();
+        std::optional<TestTimeOptions> time_options;
+        std::string result;
+    };
+    const std::vector<Case> cases = {
+        {"failed after its result", fails_after_its_result, std::nullopt,
+         "result b failed_with_message: panicked after reporting success"},
+        {"over its time limit", passes, strict, "result b time_limit_exceeded"},
+    };
+    for (const auto& c : cases) {
+        stage.reset(std::this_thread::get_id());
+        stage.release_on(c.result, "a");
+        RunSettings settings = parallel(2);
+        settings.fail_fast = true;
+        settings.body.time_options = c.time_options;
+        TestDescriptor first = test("a", waits);
+        first.test_type = TestType::integration;  // out of the strict limit's reach
+        RecordingEvents events;
+        const Ran ran = run({first, test("b", c.second), test("c", passes)}, settings, events);
+        EXPECT_TRUE(ran.status) << c.label;
+        EXPECT_TRUE(ran.left_running) << c.label;
+        EXPECT_EQ(stage.events(), (Log{"start a", "start b", c.result})) << c.label;
+        ASSERT_TRUE(stage.wait_until_left("a")) << c.label;
+        const Log log = stage.log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "run c"), 0) << c.label;
+    }
 }
 
 TEST_F(RunTests, WithoutFailFastAFailureDoesNotStopAParallelRun) {
@@ -719,6 +874,21 @@ TEST_F(RunTests, EachTestRunsOnAThreadNamedAfterIt) {
     EXPECT_EQ(
         first_three(stage.facts("fourteen_bytes\xc3\xa9")),
         (Log{"own thread", "system name fourteen_bytes", "runner name fourteen_bytes\xc3\xa9"}));
+}
+
+// A test that takes the slot of an ended one has its thread made on the
+// processor that test ended on, but runs, as every test, on all the
+// processors the run may use.
+TEST_F(RunTests, EveryTestRunsOnTheProcessorsOfTheRun) {
+    std::vector<TestDescriptor> tests;
+    const std::vector<std::string> names = {"t1", "t2", "t3", "t4", "t5", "t6"};
+    for (const std::string& name : names)
+        tests.push_back(test(name, notes_its_cpus));
+    RecordingEvents events;
+    EXPECT_TRUE(run(tests, parallel(2), events).status);
+    const std::string of_the_run = allowed_cpus();
+    for (const std::string& name : names)
+        EXPECT_EQ(stage.facts(name), Log{of_the_run}) << name;
 }
 
 // The stack size of test threads, from the settings: at least what they ask
