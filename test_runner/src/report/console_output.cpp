@@ -46,7 +46,7 @@ IoStatus ConsoleOutput::write_pending() {
         return {};
     // Emptied whether or not the write succeeds: a failed write ends the run,
     // and the buffer keeps its room for the next line.
-    const IoStatus written = out_.write(pending_);
+    IoStatus written = out_.write(pending_);
     pending_.clear();
     return written;
 }

@@ -148,7 +148,8 @@ private:
         const int wait_status = worker_->wait();
         status = read_events(true);
         worker_.reset();
-        TEST_RUNNER_TRY(status);
+        if (!status)
+            return status;
         return conclude(wait_status);
     }
 
