@@ -1121,8 +1121,10 @@ TEST_F(RunTests, TheFirstTestsEarlierTriesCountAgainstItsRetries) {
     settings.first_test_earlier_tries = 2;
     RecordingEvents events;
     (void)run({test("resumed", fails), test("fresh", fails)}, settings, events);
+    // The resumed test runs once: its record carries no tries of its own
+    // before it; the earlier ones are known where they happened.
     EXPECT_EQ(stage.events(),
-              (Log{"start resumed", "result resumed failed on try 3", "start fresh",
+              (Log{"start resumed", "result resumed failed", "start fresh",
                    "failed try fresh failed", "failed try fresh failed",
                    "result fresh failed on try 3"}));
 }
