@@ -1,7 +1,8 @@
 // A program built on the runner whose tests pass or fail by their try: one
 // passes on its second try, one never passes, one always does, one fails on its
-// third run; and, for supervised runs, one that crashes and one that hangs on
-// their first try only.
+// third run; for supervised runs, one that crashes and one that hangs on their
+// first try only; and an ignored test and one that skips itself, which no try
+// changes.
 //
 // Settings of the program itself:
 //   RETRY_MARK_DIR  where the tests that crash or hang once leave a mark of
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "listed_test.hpp"
@@ -79,6 +81,17 @@ void hangs_on_first_try() {
     std::cout << "done at once this time\n";
 }
 
+void skips_itself() {
+    test_runner::skip("no network here");
+}
+
+TestDescriptor ignored_test(std::string_view name, void (*fn)(), const char* reason) {
+    TestDescriptor desc = listed_test(name, fn);
+    desc.ignore = true;
+    desc.ignore_message = reason;
+    return desc;
+}
+
 const TestDescriptor TESTS[] = {
     listed_test("once::crashes_on_first_try", crashes_on_first_try),
     listed_test("once::hangs_on_first_try", hangs_on_first_try),
@@ -86,6 +99,8 @@ const TestDescriptor TESTS[] = {
     listed_test("retry::always_passes", always_passes),
     listed_test("retry::fails_every_try", fails_every_try),
     listed_test("retry::passes_on_second_try", passes_on_second_try),
+    ignored_test("skip::ignored_for_now", fails_every_try, "flaky on weekends"),
+    listed_test("skip::skips_itself", skips_itself),
 };
 
 }  // namespace
