@@ -52,8 +52,7 @@ std::variant<TrySettings, TrySettingError> read_try_settings(const Environment& 
         const std::optional<Repeat> repeat = parse_repeat(*value);
         if (!repeat) {
             return TrySettingError{std::string(REPEAT_SETTING) +
-                                   " must be a count or until-fail:{count} (was `" + *value +
-                                   "`)"};
+                                   " must be a count or until-fail:{count} (was `" + *value + "`)"};
         }
         settings.repeat = *repeat;
     }

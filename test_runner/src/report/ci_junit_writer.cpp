@@ -66,14 +66,15 @@ CiJunitWriter::Case CiJunitWriter::case_of(const CompletedTest& test) const {
         test_case.skip_message = test.desc.ignore_message.value_or("");
     }
     for (const FailedTry& failed : test.earlier_tries)
-        test_case.tries.push_back(try_of(failed.result, failed.output, failed.measured_time,
-                                         failed.raised));
+        test_case.tries.push_back(
+            try_of(failed.result, failed.output, failed.measured_time, failed.raised));
     test_case.tries.push_back(try_of(test.result, test.output, test.measured_time, test.raised));
     return test_case;
 }
 
 CiJunitWriter::Try CiJunitWriter::try_of(const TestResult& result, const std::string& output,
-                                         Duration time, const std::optional<RaisedFailure>& raised) {
+                                         Duration time,
+                                         const std::optional<RaisedFailure>& raised) {
     Try one;
     one.time = time;
     one.output = output;

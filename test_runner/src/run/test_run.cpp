@@ -231,8 +231,8 @@ private:
         }
         if (failed && r.run <= settings_.retries) {
             r.failed_tries.push_back(FailedTry{std::move(done.test.result),
-                                               std::move(done.test.output),
-                                               done.test.measured_time, std::move(done.test.raised)});
+                                               std::move(done.test.output), done.test.measured_time,
+                                               std::move(done.test.raised)});
             ++r.run;
             return Again::retry;
         }

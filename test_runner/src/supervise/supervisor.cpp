@@ -128,9 +128,8 @@ private:
         // A test that the last worker ran again from its start (it ran beside
         // a crash) starts its tries afresh; only the retried culprit, first
         // in this plan, keeps its own.
-        std::erase_if(failed_tries_, [this](const auto& entry) {
-            return !retried_ || entry.first != *retried_;
-        });
+        std::erase_if(failed_tries_,
+                      [this](const auto& entry) { return !retried_ || entry.first != *retried_; });
         first_test_earlier_tries_ = 0;
         if (retried_ && !plan.tests.empty() && plan.tests.front() == *retried_)
             first_test_earlier_tries_ = static_cast<std::uint32_t>(failed_tries_[*retried_].size());

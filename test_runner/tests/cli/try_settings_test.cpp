@@ -75,9 +75,8 @@ TEST(TrySettings, ReadsRetriesAndRepeat) {
     };
     for (const Case& c : cases) {
         const MapEnvironment env(c.env);
-        EXPECT_EQ(read_try_settings(env), c.expected)
-            << testing::PrintToString(c.env.begin() == c.env.end() ? std::string("(unset)")
-                                                                    : c.env.begin()->second);
+        EXPECT_EQ(read_try_settings(env), c.expected) << testing::PrintToString(
+            c.env.begin() == c.env.end() ? std::string("(unset)") : c.env.begin()->second);
     }
 }
 

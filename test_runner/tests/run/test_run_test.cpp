@@ -1044,20 +1044,33 @@ TEST_F(RunTests, AFailedTestRunsAgainUpToItsRetries) {
         std::size_t calls;
     };
     const std::vector<Case> cases = {
-        {"passes_on_2", fails_before_call<2>, 2,
+        {"passes_on_2",
+         fails_before_call<2>,
+         2,
          {"start passes_on_2", "failed try passes_on_2 failed", "result passes_on_2 ok on try 2"},
          2},
-        {"passes_on_3", fails_before_call<3>, 2,
+        {"passes_on_3",
+         fails_before_call<3>,
+         2,
          {"start passes_on_3", "failed try passes_on_3 failed", "failed try passes_on_3 failed",
           "result passes_on_3 ok on try 3"},
          3},
-        {"needs_4", fails_before_call<4>, 2,
+        {"needs_4",
+         fails_before_call<4>,
+         2,
          {"start needs_4", "failed try needs_4 failed", "failed try needs_4 failed",
           "result needs_4 failed on try 3"},
          3},
-        {"passes_at_once", fails_before_call<1>, 2, {"start passes_at_once", "result passes_at_once ok"},
+        {"passes_at_once",
+         fails_before_call<1>,
+         2,
+         {"start passes_at_once", "result passes_at_once ok"},
          1},
-        {"no_retries", fails_before_call<2>, 0, {"start no_retries", "result no_retries failed"}, 1},
+        {"no_retries",
+         fails_before_call<2>,
+         0,
+         {"start no_retries", "result no_retries failed"},
+         1},
     };
     for (const RunSettings& base : {serial(), parallel(3)}) {
         for (const Case& c : cases) {
@@ -1069,7 +1082,8 @@ TEST_F(RunTests, AFailedTestRunsAgainUpToItsRetries) {
             EXPECT_TRUE(ran.status);
             EXPECT_EQ(entries_of(stage.events(), c.name), c.expected)
                 << c.name << " with " << base.workers << " workers";
-            EXPECT_EQ(entries_of(stage.events(), "beside"), (Log{"start beside", "result beside ok"}));
+            EXPECT_EQ(entries_of(stage.events(), "beside"),
+                      (Log{"start beside", "result beside ok"}));
             const std::vector<std::string> facts = stage.facts(c.name);
             EXPECT_EQ(std::count(facts.begin(), facts.end(), "call"), c.calls) << c.name;
             // Each try runs afresh on a thread of its own.
@@ -1093,10 +1107,11 @@ TEST_F(RunTests, RetriesOfAFailureAfterAnOkResultAndNotOfIgnoredTests) {
     const Ran ran = run({test("late", fails_after_its_result), ignored("skipped", fails)},
                         with_retries(serial(), 1), events);
     EXPECT_TRUE(ran.status);
-    EXPECT_EQ(stage.events(),
-              (Log{"start late", "failed try late failed_with_message: panicked after reporting success",
-                   "result late failed_with_message: panicked after reporting success on try 2",
-                   "start skipped (ignored)", "result skipped ignored"}));
+    EXPECT_EQ(
+        stage.events(),
+        (Log{"start late", "failed try late failed_with_message: panicked after reporting success",
+             "result late failed_with_message: panicked after reporting success on try 2",
+             "start skipped (ignored)", "result skipped ignored"}));
 }
 
 TEST_F(RunTests, FailFastStopsAtATestThatFailsEveryTryOnly) {
@@ -1105,13 +1120,14 @@ TEST_F(RunTests, FailFastStopsAtATestThatFailsEveryTryOnly) {
         RunSettings settings = with_retries(base, 1);
         settings.fail_fast = true;
         RecordingEvents events;
-        (void)run({test("flaky", fails_before_call<2>), test("broken", fails),
-                   test("after", passes)},
-                  settings, events);
+        (void)run(
+            {test("flaky", fails_before_call<2>), test("broken", fails), test("after", passes)},
+            settings, events);
         EXPECT_EQ(entries_of(stage.events(), "flaky"),
                   (Log{"start flaky", "failed try flaky failed", "result flaky ok on try 2"}));
-        EXPECT_EQ(entries_of(stage.events(), "broken"),
-                  (Log{"start broken", "failed try broken failed", "result broken failed on try 2"}));
+        EXPECT_EQ(
+            entries_of(stage.events(), "broken"),
+            (Log{"start broken", "failed try broken failed", "result broken failed on try 2"}));
         EXPECT_EQ(entries_of(stage.events(), "after"), Log{});
     }
 }
@@ -1123,10 +1139,9 @@ TEST_F(RunTests, TheFirstTestsEarlierTriesCountAgainstItsRetries) {
     (void)run({test("resumed", fails), test("fresh", fails)}, settings, events);
     // The resumed test runs once: its record carries no tries of its own
     // before it; the earlier ones are known where they happened.
-    EXPECT_EQ(stage.events(),
-              (Log{"start resumed", "result resumed failed", "start fresh",
-                   "failed try fresh failed", "failed try fresh failed",
-                   "result fresh failed on try 3"}));
+    EXPECT_EQ(stage.events(), (Log{"start resumed", "result resumed failed", "start fresh",
+                                   "failed try fresh failed", "failed try fresh failed",
+                                   "result fresh failed on try 3"}));
 }
 
 TEST_F(RunTests, RepeatsRunATestUntilItsFirstFailingRun) {
@@ -1145,7 +1160,8 @@ TEST_F(RunTests, RepeatsRunATestUntilItsFirstFailingRun) {
         EXPECT_EQ(entries_of(stage.events(), "steady"), (Log{"start steady", "result steady ok"}));
         EXPECT_EQ(entries_of(stage.events(), "second_fails"),
                   (Log{"start second_fails", "result second_fails failed"}));
-        EXPECT_TRUE(events.output_of("second_fails").ends_with("the second call fails\nfailed on run 2 of 3\n"))
+        EXPECT_TRUE(events.output_of("second_fails")
+                        .ends_with("the second call fails\nfailed on run 2 of 3\n"))
             << events.output_of("second_fails");
     }
 }
