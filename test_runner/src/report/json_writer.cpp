@@ -145,8 +145,7 @@ IoStatus JsonWriter::on_test_result(const TestDescriptor& desc, const TestResult
 
 IoStatus JsonWriter::on_test_completed(const CompletedTest& test, const RunTally& tally) {
     tries_ = test.try_number();
-    const IoStatus status =
-        on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
+    IoStatus status = on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
     tries_ = 1;
     return status;
 }

@@ -76,8 +76,7 @@ IoStatus PrettyWriter::on_test_completed(const CompletedTest& test, const RunTal
     flaky_try_ = test.result.status == TestStatus::ok ? test.try_number() : 1;
     if (flaky_try_ > 1)
         flaky_.push_back({std::string(test.desc.name), flaky_try_});
-    const IoStatus status =
-        on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
+    IoStatus status = on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
     flaky_try_ = 1;
     return status;
 }
