@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "run/failure_report.hpp"
 #include "run/selection.hpp"
 #include "run/test_thread.hpp"
 #include "test_runner/failure.hpp"
@@ -230,6 +231,10 @@ private:
             return Again::no;
         }
         if (failed && r.run <= settings_.retries) {
+            // The note on backtraces belongs with a failure that gets reported:
+            // one that a try printed is due again.
+            if (done.test.output.ends_with(BACKTRACE_NOTE))
+                set_backtrace_note_due(true);
             r.failed_tries.push_back(FailedTry{std::move(done.test.result),
                                                std::move(done.test.output), done.test.measured_time,
                                                std::move(done.test.raised)});
