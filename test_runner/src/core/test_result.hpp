@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "test_runner/test_descriptor.hpp"
 
@@ -56,6 +57,14 @@ struct RaisedFailure {
     std::size_t output_at = 0;
 };
 
+// A failed try of a test that the runner ran again: what the reports keep of it.
+struct FailedTry {
+    TestResult result{};
+    std::string output{};
+    Duration measured_time{};
+    std::optional<RaisedFailure> raised{};
+};
+
 // A completed test, as a test thread hands it to the main thread.
 struct CompletedTest {
     TestDescriptor desc{};
@@ -69,6 +78,11 @@ struct CompletedTest {
     Duration measured_time{};
     // Present when the test function raised a failure.
     std::optional<RaisedFailure> raised{};
+    // The tries that failed before this one, oldest first (TEST_RUNNER_RETRIES):
+    // this record is of try earlier_tries.size() + 1.
+    std::vector<FailedTry> earlier_tries{};
+
+    std::size_t try_number() const { return earlier_tries.size() + 1; }
 };
 
 struct TimeThreshold {

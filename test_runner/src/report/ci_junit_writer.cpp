@@ -61,42 +61,80 @@ CiJunitWriter::Case CiJunitWriter::case_of(const CompletedTest& test) const {
         test_case.class_name = program_name_;
         test_case.name = name;
     }
+    if (test.result.status == TestStatus::ignored) {
+        test_case.skipped = true;
+        test_case.skip_message = test.desc.ignore_message.value_or("");
+    }
+    for (const FailedTry& failed : test.earlier_tries)
+        test_case.tries.push_back(
+            try_of(failed.result, failed.output, failed.measured_time, failed.raised));
+    test_case.tries.push_back(try_of(test.result, test.output, test.measured_time, test.raised));
+    return test_case;
+}
 
+CiJunitWriter::Try CiJunitWriter::try_of(const TestResult& result, const std::string& output,
+                                         Duration time,
+                                         const std::optional<RaisedFailure>& raised) {
     Try one;
-    one.time = test.measured_time;
-    one.output = test.output;
-    switch (test.result.status) {
+    one.time = time;
+    one.output = output;
+    switch (result.status) {
         case TestStatus::ok:
-            break;
         case TestStatus::ignored:
-            test_case.skipped = true;
-            test_case.skip_message = test.desc.ignore_message.value_or("");
             break;
         case TestStatus::failed:
             one.failure_type = "assert";
-            if (test.raised) {
-                one.failure_message = first_line(test.raised->message);
-                one.failure_text = test.raised->text;
+            if (raised) {
+                one.failure_message = first_line(raised->message);
+                one.failure_text = raised->text;
                 // The failure text is the last thing in the output; it is shown
                 // in the failure element instead.
-                if (test.raised->output_at <= test.output.size())
-                    one.output.resize(test.raised->output_at);
+                if (raised->output_at <= output.size())
+                    one.output.resize(raised->output_at);
             }
             break;
         case TestStatus::failed_with_message:
             // The runner's own message; what the test raised, if anything,
             // stays in the output, where it explains the message.
             one.failure_type = "assert";
-            one.failure_message = first_line(test.result.message);
-            one.failure_text = test.result.message + "\n";
+            one.failure_message = first_line(result.message);
+            one.failure_text = result.message + "\n";
             break;
         case TestStatus::time_limit_exceeded:
             one.failure_type = "timeout";
             one.failure_message = "time limit exceeded";
             break;
     }
-    test_case.tries.push_back(std::move(one));
-    return test_case;
+    return one;
+}
+
+// A failed try before the last, in the form that readers of retried runs
+// know: the failure's text as a stack trace, and the try's own output.
+void CiJunitWriter::append_earlier_try(std::string& text, std::string_view element,
+                                       const Try& one) {
+    text += "      <";
+    text += element;
+    if (!one.failure_message.empty())
+        append_attribute(text, "message", one.failure_message);
+    append_attribute(text, "type", one.failure_type);
+    if (one.failure_text.empty() && one.output.empty()) {
+        text += "/>\n";
+        return;
+    }
+    text += ">\n";
+    if (!one.failure_text.empty()) {
+        text += "        <stackTrace>";
+        text += xml_escape_text(one.failure_text);
+        text += "</stackTrace>\n";
+    }
+    if (!one.output.empty()) {
+        text += "        <system-out>";
+        text += xml_escape_text(one.output);
+        text += "</system-out>\n";
+    }
+    text += "      </";
+    text += element;
+    text += ">\n";
 }
 
 // Each line is indented by four spaces: the test cases are inside the suite.
@@ -112,7 +150,8 @@ std::string CiJunitWriter::case_text(const Case& test_case) {
     append_attribute(text, "name", test_case.name);
     append_time_attribute(text, time);
     const bool has_failure = !last.failure_type.empty();
-    if (!test_case.skipped && !has_failure && last.output.empty()) {
+    const bool retried = test_case.tries.size() > 1;
+    if (!test_case.skipped && !has_failure && !retried && last.output.empty()) {
         text += "/>\n";
         return text;
     }
@@ -136,6 +175,11 @@ std::string CiJunitWriter::case_text(const Case& test_case) {
             text += "</failure>\n";
         }
     }
+    // A test that failed every try shows the earlier ones as reruns; one that
+    // passed at last, as flaky failures.
+    const std::string_view earlier_element = has_failure ? "rerunFailure" : "flakyFailure";
+    for (std::size_t i = 0; i + 1 < test_case.tries.size(); ++i)
+        append_earlier_try(text, earlier_element, test_case.tries[i]);
     if (!last.output.empty()) {
         text += "      <system-out>";
         text += xml_escape_text(last.output);

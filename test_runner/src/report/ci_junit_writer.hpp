@@ -15,7 +15,11 @@
 namespace test_runner {
 
 // Keeps a record of every finished test and writes the whole document when the
-// run ends, a test case a write; nothing before. A listing writes nothing.
+// run ends, a test case a write; nothing before. A listing writes nothing. The
+// failed tries of a test that ran again follow the convention of Maven
+// Surefire: a flakyFailure each when it passed at last, a rerunFailure each
+// (after its failure) when it never did; readers that do not know them see a
+// plain pass or failure.
 //
 //   <?xml version="1.0" encoding="UTF-8"?>
 //   <testsuites tests="3" failures="1" errors="0" time="0.012">
@@ -27,6 +31,12 @@ namespace test_runner {
 //       </testcase>
 //       <testcase classname="PROGRAM" name="online" time="0.000">
 //         <skipped message="REASON"/>
+//       </testcase>
+//       <testcase classname="words" name="flaky" time="0.004">
+//         <flakyFailure message="FIRST LINE" type="assert">
+//           <stackTrace>FAILURE TEXT OF THE FIRST TRY</stackTrace>
+//           <system-out>WHAT THE FIRST TRY PRINTED</system-out>
+//         </flakyFailure>
 //       </testcase>
 //     </testsuite>
 //   </testsuites>
@@ -78,6 +88,9 @@ private:
     };
 
     Case case_of(const CompletedTest& test) const;
+    static Try try_of(const TestResult& result, const std::string& output, Duration time,
+                      const std::optional<RaisedFailure>& raised);
+    static void append_earlier_try(std::string& text, std::string_view element, const Try& one);
     // The lines of one test case, line breaks included.
     static std::string case_text(const Case& test_case);
 

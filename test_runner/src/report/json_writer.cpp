@@ -126,6 +126,8 @@ IoStatus JsonWriter::on_test_result(const TestDescriptor& desc, const TestResult
                                     const RunTally& tally) {
     JsonLine line;
     line.text("type", "test").text("name", desc.name).text("event", result_event(result.status));
+    if (tries_ > 1)
+        line.number("tries", tries_);
     if (exec_time)
         line.seconds("exec_time", *exec_time);
     if (!output.empty() && (tally.show_output || result.status != TestStatus::ok)) {
@@ -139,6 +141,13 @@ IoStatus JsonWriter::on_test_result(const TestDescriptor& desc, const TestResult
         line.text("message", *desc.ignore_message);
     }
     return write_line(line.finish());
+}
+
+IoStatus JsonWriter::on_test_completed(const CompletedTest& test, const RunTally& tally) {
+    tries_ = test.try_number();
+    IoStatus status = on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
+    tries_ = 1;
+    return status;
 }
 
 IoResult<bool> JsonWriter::on_run_finish(const RunTally& tally) {

@@ -1,6 +1,7 @@
 // The json report: one JSON object per line for every event of a run or a listing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -26,12 +27,16 @@ public:
     IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
                             std::optional<Duration> exec_time, std::string_view output,
                             const RunTally& tally) override;
+    // A test that ran more than once (retries) has "tries" in its line.
+    IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:
     IoStatus write_line(const std::string& line);
 
     OutputSink& out_;
+    // The tries of the result being written.
+    std::size_t tries_ = 1;
 };
 
 }  // namespace test_runner

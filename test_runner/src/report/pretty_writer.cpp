@@ -1,6 +1,9 @@
 // The default console format.
 #include "report/pretty_writer.hpp"
 
+#include <algorithm>
+#include <string>
+
 #include "report/report_text.hpp"
 
 namespace test_runner {
@@ -69,6 +72,15 @@ IoStatus PrettyWriter::on_test_result(const TestDescriptor& desc, const TestResu
     return out_.plain("\n");
 }
 
+IoStatus PrettyWriter::on_test_completed(const CompletedTest& test, const RunTally& tally) {
+    flaky_try_ = test.result.status == TestStatus::ok ? test.try_number() : 1;
+    if (flaky_try_ > 1)
+        flaky_.push_back({std::string(test.desc.name), flaky_try_});
+    IoStatus status = on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
+    flaky_try_ = 1;
+    return status;
+}
+
 IoResult<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
     if (tally.show_output)
         TEST_RUNNER_TRY(write_section(out_, "successes", tally.successes));
@@ -80,6 +92,19 @@ IoResult<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
             TEST_RUNNER_TRY(
                 write_section(out_, "failures (time limit exceeded)", tally.time_limit_failures));
         }
+    }
+    if (!flaky_.empty()) {
+        std::sort(flaky_.begin(), flaky_.end(),
+                  [](const FlakyTest& a, const FlakyTest& b) { return a.name < b.name; });
+        piece_.assign("\nflaky tests:\n");
+        for (const FlakyTest& test : flaky_) {
+            piece_ += "    ";
+            piece_ += test.name;
+            piece_ += " (passed on try ";
+            piece_ += std::to_string(test.passed_on_try);
+            piece_ += ")\n";
+        }
+        TEST_RUNNER_TRY(out_.plain(piece_));
     }
     return write_summary(out_, tally);
 }
@@ -93,6 +118,13 @@ void PrettyWriter::add_name_piece(const TestDescriptor& desc) {
 IoStatus PrettyWriter::add_status_word(const TestDescriptor& desc, const TestResult& result) {
     switch (result.status) {
         case TestStatus::ok:
+            if (flaky_try_ > 1) {
+                TEST_RUNNER_TRY(out_.add_colored("ok", color_green));
+                piece_.assign(" (flaky: passed on try ");
+                piece_ += std::to_string(flaky_try_);
+                piece_ += ')';
+                return out_.add_colored(piece_, color_yellow);
+            }
             return out_.add_colored("ok", color_green);
         case TestStatus::failed:
         case TestStatus::failed_with_message:

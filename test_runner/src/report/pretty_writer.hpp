@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/color_terminal.hpp"
 #include "report/console_output.hpp"
@@ -32,9 +33,17 @@ public:
     IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
                             std::optional<Duration> exec_time, std::string_view output,
                             const RunTally& tally) override;
+    // A test that passed on a later try is flaky: its line and the flaky
+    // section say so.
+    IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:
+    struct FlakyTest {
+        std::string name;
+        std::size_t passed_on_try = 0;
+    };
+
     void add_name_piece(const TestDescriptor& desc);
     IoStatus add_status_word(const TestDescriptor& desc, const TestResult& result);
 
@@ -45,6 +54,9 @@ private:
     // Reused for the per-test pieces, so that a result costs no allocation once
     // the buffer has grown to the longest name.
     std::string piece_;
+    // The try that the result being written passed on, when above 1.
+    std::size_t flaky_try_ = 1;
+    std::vector<FlakyTest> flaky_;
 };
 
 }  // namespace test_runner

@@ -25,8 +25,16 @@ public:
     virtual IoStatus test_start(const TestDescriptor& desc) = 0;
     // A test has run past the notice time and goes on.
     virtual IoStatus test_timeout(const TestDescriptor& desc) = 0;
-    // A test has finished; its record is handed over.
+    // A test has finished; its record is handed over, with the tries that
+    // failed before it.
     virtual IoStatus test_result(CompletedTest test) = 0;
+    // A try of a started test failed and the test runs again: sent as it
+    // happens, between its start and its result, for whoever cannot wait for
+    // the record (a supervised worker that may not live to send it). The
+    // record carries the same try among its earlier ones.
+    virtual IoStatus test_failed_try(const TestDescriptor& /*desc*/, const FailedTry& /*failed*/) {
+        return {};
+    }
 };
 
 }  // namespace test_runner

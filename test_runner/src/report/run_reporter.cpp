@@ -1,6 +1,8 @@
 // The event handling of a run and of a listing.
 #include "report/run_reporter.hpp"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "report/log_file.hpp"
@@ -48,7 +50,42 @@ IoResult<bool> RunReporter::run_finish(Duration elapsed) {
     return writer_.on_run_finish(tally_);
 }
 
+namespace {
+
+// With --show-output, the output of a test that ran more than once: each
+// try's under a line that names it, as "try 1 failed:" and "try 2 passed:".
+void add_try(std::string& out, std::size_t number, bool failed, std::string_view output,
+             std::string_view message) {
+    out += "try ";
+    out += std::to_string(number);
+    out += failed ? " failed:\n" : " passed:\n";
+    out += output;
+    if (!message.empty()) {
+        out += "note: ";
+        out += message;
+    }
+    if (!out.ends_with('\n'))
+        out += '\n';
+}
+
+std::string tries_output(const CompletedTest& test) {
+    std::string out;
+    std::size_t number = 0;
+    for (const FailedTry& failed : test.earlier_tries) {
+        const std::string_view message =
+            failed.result.status == TestStatus::failed_with_message ? failed.result.message : "";
+        add_try(out, ++number, true, failed.output, message);
+    }
+    // The runner's message of the last try follows as the note of the entry.
+    add_try(out, ++number, test.result.counts_as_failed(), test.output, "");
+    return out;
+}
+
+}  // namespace
+
 void RunReporter::count(CompletedTest&& test) {
+    if (tally_.show_output && !test.earlier_tries.empty())
+        test.output = tries_output(test);
     TestOutput entry{test.desc, std::move(test.output)};
     switch (test.result.status) {
         case TestStatus::ok:

@@ -11,6 +11,7 @@
 #include "cli/command_line.hpp"
 #include "cli/shard_setting.hpp"
 #include "cli/supervision_setting.hpp"
+#include "cli/try_settings.hpp"
 #include "color/color_terminal_factory.hpp"
 #include "core/environment.hpp"
 #include "core/sinks.hpp"
@@ -89,6 +90,13 @@ RunSettings run_settings(const RunOptions& options, const Environment& env) {
     settings.ignore_cleared = clears_ignore(options);
     settings.fail_fast = options.fail_fast;
     settings.stack_size = test_stack_size(env);
+    // Checked before the run (a worker's by its supervisor).
+    const auto tries = read_try_settings(env);
+    if (const auto* read = std::get_if<TrySettings>(&tries)) {
+        settings.retries = read->effective_retries();
+        settings.repeats = read->repeat.count;
+        settings.fail_fast = settings.fail_fast || read->repeat.until_fail;
+    }
     return settings;
 }
 
@@ -211,6 +219,11 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
             return EXIT_FAILED;
         }
         mode.supervision = std::get<Supervision>(supervision);
+        auto tries = read_try_settings(env);
+        if (const auto* error = std::get_if<TrySettingError>(&tries)) {
+            (void)write_all(STDERR_FILENO, "error: " + error->message + "\n");
+            return EXIT_FAILED;
+        }
     }
     if (options.logfile) {
         if (auto status = stdout_sink.write("warning: `--logfile` is deprecated"); !status) {

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "run/failure_report.hpp"
 #include "run/selection.hpp"
 #include "run/test_thread.hpp"
 #include "test_runner/failure.hpp"
@@ -22,6 +25,14 @@ struct Running {
     pthread_t thread{};
     std::optional<Clock::time_point> deadline;
     TestDescriptor desc;
+    // The test's try (or run, when it repeats), counted from 1.
+    std::uint32_t run = 1;
+    // Its failed tries so far, when it gets more (retries).
+    std::vector<FailedTry> failed_tries;
+    // Time of its passed runs before this one (repeats).
+    Duration earlier_runs_time{};
+    // Its timeout event has been sent: a later try sends none.
+    bool noticed = false;
 };
 
 // How the start of a test went.
@@ -29,6 +40,13 @@ enum class Launch {
     done,            // on a thread of its own, or already in the queue (ignored)
     on_main_thread,  // no thread to spare: the job waits to run on this thread
     refused,         // the system refused a thread for another reason
+};
+
+// Whether a test runs again after a try.
+enum class Again {
+    no,
+    retry,   // the try failed and the test has tries left
+    repeat,  // the run passed and the test has runs left
 };
 
 class Runner {
@@ -63,10 +81,18 @@ private:
         for (const TestDescriptor* listed : tests) {
             const TestDescriptor& test = take_slot(0, *listed);
             TEST_RUNNER_TRY(events_.test_start(test));
-            complete_launch(launch(0, test));
-            Completion done = queue_->pop();
-            if (const std::optional<pthread_t> thread = release_slot(done.slot))
-                join_test_thread(*thread);
+            Completion done;
+            while (true) {
+                complete_launch(launch(0, test));
+                done = queue_->pop();
+                if (const std::optional<pthread_t> thread = release_slot(done.slot))
+                    join_test_thread(*thread);
+                const Again again = runs_again(done);
+                if (again == Again::no)
+                    break;
+                if (again == Again::retry)
+                    TEST_RUNNER_TRY(send_failed_try(done.slot));
+            }
             const bool failed = counts_as_failed(done);
             TEST_RUNNER_TRY(report(std::move(done)));
             if (failed && settings_.fail_fast)
@@ -112,6 +138,15 @@ private:
             const std::size_t slot = done->slot;
             if (const std::optional<pthread_t> thread = release_slot(slot))
                 ended_.push_back(*thread);
+            if (const Again again = runs_again(*done); again != Again::no) {
+                // The same test again in its slot, on a new thread: no result
+                // to report yet.
+                if (again == Again::retry)
+                    TEST_RUNNER_TRY(send_failed_try(slot));
+                complete_launch(launch(slot, running_[slot].desc, done->cpu));
+                join_ended(running_.size());
+                continue;
+            }
             --running;
             const bool stops = settings_.fail_fast && counts_as_failed(*done);
             std::optional<Launch> started;
@@ -153,6 +188,7 @@ private:
         for (Running& r : running_) {
             if (r.active && r.deadline && *r.deadline <= now) {
                 r.deadline.reset();
+                r.noticed = true;
                 TEST_RUNNER_TRY(events_.test_timeout(r.desc));
             }
         }
@@ -161,8 +197,85 @@ private:
 
     // The slot's own copy of the next test's descriptor, as the run sees it.
     const TestDescriptor& take_slot(std::size_t slot, const TestDescriptor& listed) {
-        running_[slot].desc = as_selected(listed, settings_.ignore_cleared);
-        return running_[slot].desc;
+        Running& r = running_[slot];
+        r.desc = as_selected(listed, settings_.ignore_cleared);
+        r.run = 1;
+        r.failed_tries.clear();
+        r.earlier_runs_time = {};
+        r.noticed = false;
+        if (first_test_) {
+            first_test_ = false;
+            r.run += settings_.first_test_earlier_tries;
+        }
+        return r.desc;
+    }
+
+    // Whether the test of a handed-over try runs again: a failed try with
+    // retries left, kept for the report, or a passed run with runs to go. A
+    // test that does not run again gets what its record carries of the others.
+    Again runs_again(Completion& done) {
+        Running& r = running_[done.slot];
+        settle(done);
+        if (done.test.result.status == TestStatus::ignored)
+            return Again::no;
+        const bool failed = done.test.result.counts_as_failed();
+        if (settings_.repeats > 1) {
+            if (!failed && r.run < settings_.repeats) {
+                r.earlier_runs_time += done.test.measured_time;
+                ++r.run;
+                return Again::repeat;
+            }
+            done.test.measured_time += r.earlier_runs_time;
+            if (failed)
+                add_run_line(done.test, r.run, settings_.repeats);
+            return Again::no;
+        }
+        if (failed && r.run <= settings_.retries) {
+            // The note on backtraces belongs with a failure that gets reported:
+            // one that a try printed is due again.
+            if (done.test.output.ends_with(BACKTRACE_NOTE))
+                set_backtrace_note_due(true);
+            r.failed_tries.push_back(FailedTry{std::move(done.test.result),
+                                               std::move(done.test.output), done.test.measured_time,
+                                               std::move(done.test.raised)});
+            ++r.run;
+            return Again::retry;
+        }
+        done.test.earlier_tries = std::move(r.failed_tries);
+        r.failed_tries.clear();
+        return Again::no;
+    }
+
+    IoStatus send_failed_try(std::size_t slot) {
+        const Running& r = running_[slot];
+        return events_.test_failed_try(r.desc, r.failed_tries.back());
+    }
+
+    // A test that failed after its exit actions failed is reported failed.
+    static void settle(Completion& done) {
+        if (done.exit_actions_failed && done.test.result.status == TestStatus::ok) {
+            done.test.result = TestResult::failed_with_message("panicked after reporting success");
+        }
+        done.exit_actions_failed = false;
+    }
+
+    // "failed on run K of N" follows the failure text: in the runner's own
+    // message when the failure is one, else at the end of the output (and of
+    // the failure's own text, which the CI document shows apart).
+    static void add_run_line(CompletedTest& test, std::uint32_t run, std::uint32_t runs) {
+        const std::string line =
+            "failed on run " + std::to_string(run) + " of " + std::to_string(runs);
+        if (test.result.status == TestStatus::failed_with_message) {
+            test.result.message += '\n';
+            test.result.message += line;
+            return;
+        }
+        test.output += line;
+        test.output += '\n';
+        if (test.raised) {
+            test.raised->text += line;
+            test.raised->text += '\n';
+        }
     }
 
     // Starts the test whose descriptor take_slot put in the slot: ignored at
@@ -178,7 +291,7 @@ private:
             queue_->push({slot, CompletedTest{test, TestResult::ignored(), std::nullopt, {}}});
             return Launch::done;
         }
-        if (settings_.workers > 1)
+        if (settings_.workers > 1 && !r.noticed)
             r.deadline = Clock::now() + settings_.timeout_notice;
         auto job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_});
         if (start_cpu >= 0 && have_run_cpus_) {
@@ -222,17 +335,13 @@ private:
         return r.thread;
     }
 
+    // Of a settled completion (runs_again has seen it).
     static bool counts_as_failed(const Completion& done) {
-        return done.exit_actions_failed || done.test.result.counts_as_failed();
+        return done.test.result.counts_as_failed();
     }
 
     // Sends the result of a handed-over test.
-    IoStatus report(Completion done) {
-        if (done.exit_actions_failed && done.test.result.status == TestStatus::ok) {
-            done.test.result = TestResult::failed_with_message("panicked after reporting success");
-        }
-        return events_.test_result(std::move(done.test));
-    }
+    IoStatus report(Completion done) { return events_.test_result(std::move(done.test)); }
 
     // Joins the threads of handed-over tests that have ended, and waits for
     // the oldest ones until at most `keep` are left. A thread hands its record
@@ -270,6 +379,8 @@ private:
     cpu_set_t run_cpus_{};  // when have_run_cpus_
     bool have_run_cpus_ = false;
     bool left_running_ = false;
+    // The next test to take a slot is the run's first.
+    bool first_test_ = true;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "report/run_events.hpp"
@@ -18,6 +19,15 @@ struct RunSettings {
     bool run_tests = true;        // off: every test is reported ignored
     bool ignore_cleared = false;  // every test runs as not ignored
     bool fail_fast = false;
+    // More tries for a failed test, each on a new thread; the reported record
+    // carries the failed ones as its earlier tries.
+    std::uint32_t retries = 0;
+    // Runs of each test in a row (1: a plain run). A test fails at its first
+    // failing run, whose report ends with the line "failed on run K of N".
+    std::uint32_t repeats = 1;
+    // Tries that the first test has had already (a supervised worker that runs
+    // again a test whose try ended the worker before it).
+    std::uint32_t first_test_earlier_tries = 0;
     std::size_t stack_size = DEFAULT_TEST_STACK_SIZE;
     // How long a test may run in parallel mode before its timeout event.
     std::chrono::steady_clock::duration timeout_notice = std::chrono::seconds(60);

@@ -172,6 +172,8 @@ std::string encode_plan(const WorkerPlan& plan) {
     p += 8;
     *p++ = static_cast<char>(plan.note_due ? 1 : 0);
     *p++ = static_cast<char>(plan.confirm_starts ? 1 : 0);
+    put_u32(p, plan.first_test_earlier_tries);
+    p += 4;
     put_u32(p, static_cast<std::uint32_t>(plan.tests.size()));
     p += 4;
     for (const std::uint32_t test : plan.tests) {
@@ -194,6 +196,8 @@ std::optional<WorkerPlan> decode_plan_head(std::string_view head, std::uint32_t*
     p += 8;
     plan.note_due = *p++ != 0;
     plan.confirm_starts = *p++ != 0;
+    plan.first_test_earlier_tries = get_u32(p);
+    p += 4;
     *count = get_u32(p);
     return plan;
 }

@@ -55,6 +55,9 @@ enum class FrameKind : std::uint8_t {
     runner_failed,
     // The worker has run its whole plan (or stopped at a failure under --fail-fast).
     done,
+    // A failed try of the test, which runs again (TEST_RUNNER_RETRIES); its
+    // texts came before it as text, as for a result. Payload: ResultPayload.
+    failed_try,
 };
 
 // Which text of a test a text frame carries a piece of.
@@ -184,13 +187,15 @@ struct WorkerPlan {
     std::uint64_t first_thread_id = 0;
     bool note_due = true;         // whether the backtrace note is still due
     bool confirm_starts = false;  // wait for go_on after each test_start
+    // Tries that the first test has had in earlier workers.
+    std::uint32_t first_test_earlier_tries = 0;
     std::vector<std::uint32_t> tests;
 
     friend bool operator==(const WorkerPlan&, const WorkerPlan&) = default;
 };
 std::string encode_plan(const WorkerPlan& plan);
 // The plan's fixed part: what decode_plan_head needs to know how many tests follow.
-inline constexpr std::size_t PLAN_HEAD_SIZE = 1 + 8 + 4 + 8 + 1 + 1 + 4;
+inline constexpr std::size_t PLAN_HEAD_SIZE = 1 + 8 + 4 + 8 + 1 + 1 + 4 + 4;
 // The plan without its tests, and their count; none when the head is not a plan.
 std::optional<WorkerPlan> decode_plan_head(std::string_view head, std::uint32_t* count);
 

@@ -102,6 +102,15 @@ void RunLedger::worker_done() {
     take_back(rerun);
 }
 
+void RunLedger::run_again(std::uint32_t test) {
+    grow(test);
+    if (reported_[test]) {
+        reported_[test] = false;
+        --reported_count_;
+    }
+    waiting_.push_front(test);
+}
+
 void RunLedger::take_back(const std::vector<std::uint32_t>& rerun) {
     std::vector<std::uint32_t> front = rerun;
     front.insert(front.end(), planned_.begin() + static_cast<std::ptrdiff_t>(next_planned_),

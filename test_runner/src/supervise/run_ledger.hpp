@@ -66,6 +66,9 @@ public:
     // The current worker sent its done frame: what it did not start (it
     // stopped early) stays to run.
     void worker_done();
+    // The culprit of the worker that just ended runs again, first in the next
+    // plan (a retry): it is not reported yet after all.
+    void run_again(std::uint32_t test);
 
     // Tests in flight, planned or waiting: whether any test is still to report.
     bool all_reported() const { return reported_count_ == total_; }

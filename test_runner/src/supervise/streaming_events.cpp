@@ -40,8 +40,33 @@ IoStatus StreamingEvents::test_timeout(const TestDescriptor& desc) {
     return send();
 }
 
+IoStatus StreamingEvents::test_failed_try(const TestDescriptor& desc, const FailedTry& failed) {
+    const std::uint32_t index = watch_.index_of(desc);
+    if (!block_.add_text(events_fd_, index, TextPart::output, failed.output) ||
+        !block_.add_text(events_fd_, index, TextPart::message, failed.result.message) ||
+        (failed.raised &&
+         (!block_.add_text(events_fd_, index, TextPart::raised_message, failed.raised->message) ||
+          !block_.add_text(events_fd_, index, TextPart::raised_text, failed.raised->text)))) {
+        return SUPERVISOR_GONE;
+    }
+    ResultPayload result;
+    result.status = static_cast<std::uint8_t>(failed.result.status);
+    result.note_due = backtrace_note_due();
+    result.measured_time_ns = failed.measured_time.count();
+    result.has_raised = failed.raised.has_value();
+    result.raised_output_at = failed.raised ? failed.raised->output_at : 0;
+    char payload[RESULT_PAYLOAD_SIZE];
+    encode_result(result, payload);
+    if (!block_.add(FrameKind::failed_try, index, {payload, sizeof payload})) {
+        TEST_RUNNER_TRY(send());
+        (void)block_.add(FrameKind::failed_try, index, {payload, sizeof payload});
+    }
+    return send();
+}
+
 IoStatus StreamingEvents::test_result(CompletedTest test) {
     const std::uint32_t index = watch_.index_of(test.desc);
+    // Its earlier tries went to the supervisor as they failed.
     // A test that skipped itself carries its reason in its descriptor, which
     // the supervisor does not have.
     const bool ignored = test.result.status == TestStatus::ignored;

@@ -24,6 +24,7 @@ public:
     IoStatus test_start(const TestDescriptor& desc) override;
     IoStatus test_timeout(const TestDescriptor& desc) override;
     IoStatus test_result(CompletedTest test) override;
+    IoStatus test_failed_try(const TestDescriptor& desc, const FailedTry& failed) override;
 
 private:
     IoStatus send();

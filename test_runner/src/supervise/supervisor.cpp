@@ -125,6 +125,15 @@ private:
 
     IoStatus supervise_worker(const LedgerPlan& plan) {
         plan_ = &plan;
+        // A test that the last worker ran again from its start (it ran beside
+        // a crash) starts its tries afresh; only the retried culprit, first
+        // in this plan, keeps its own.
+        std::erase_if(failed_tries_,
+                      [this](const auto& entry) { return !retried_ || entry.first != *retried_; });
+        first_test_earlier_tries_ = 0;
+        if (retried_ && !plan.tests.empty() && plan.tests.front() == *retried_)
+            first_test_earlier_tries_ = static_cast<std::uint32_t>(failed_tries_[*retried_].size());
+        retried_.reset();
         reader_ = FrameReader();
         texts_.clear();
         started_at_.clear();
@@ -289,6 +298,9 @@ private:
                 return {};
             case FrameKind::result:
                 return on_result(frame);
+            case FrameKind::failed_try:
+                on_failed_try(frame);
+                return {};
             case FrameKind::crashed:
             case FrameKind::exited:
                 if (const auto payload = decode_ending(frame.payload); payload && !ending_) {
@@ -332,6 +344,7 @@ private:
         plan.first_thread_id = next_thread_id_;
         plan.note_due = note_due_;
         plan.confirm_starts = settings_.workers <= 1;
+        plan.first_test_earlier_tries = first_test_earlier_tries_;
         plan.tests = plan_->tests;
         (void)worker_->send(encode_plan(plan));
         return {};
@@ -349,6 +362,27 @@ private:
         if (settings_.workers <= 1)
             (void)worker_->send(encode_command(CommandKind::go_on, test));
         return {};
+    }
+
+    // A try that failed in the worker, which runs the test again.
+    void on_failed_try(const Frame& frame) {
+        const std::uint32_t test = frame.test;
+        const std::optional<ResultPayload> payload = decode_result(frame.payload);
+        if (test >= program_tests_.size() || !payload)
+            return;
+        TestTexts texts = std::move(texts_[test]);
+        texts_.erase(test);
+        FailedTry failed;
+        failed.result.status = static_cast<TestStatus>(payload->status);
+        failed.result.message = std::move(texts.message);
+        failed.output = std::move(texts.output);
+        failed.measured_time = Duration(payload->measured_time_ns);
+        if (payload->has_raised) {
+            failed.raised =
+                RaisedFailure{std::move(texts.raised_message), std::move(texts.raised_text),
+                              static_cast<std::size_t>(payload->raised_output_at)};
+        }
+        failed_tries_[test].push_back(std::move(failed));
     }
 
     IoStatus on_result(const Frame& frame) {
@@ -385,6 +419,10 @@ private:
 
     // Reports the test's result; with --fail-fast a failure stops the run.
     IoStatus finish(std::uint32_t test, CompletedTest done) {
+        if (const auto it = failed_tries_.find(test); it != failed_tries_.end()) {
+            done.earlier_tries = std::move(it->second);
+            failed_tries_.erase(it);
+        }
         ledger_.finished(test);
         started_at_.erase(test);
         if (done.result.counts_as_failed() && settings_.fail_fast)
@@ -463,7 +501,17 @@ private:
             done.raised = RaisedFailure{std::move(message), line + after, output_at};
             unexplained_.reset();
             note_due_ = note_due_ && ending_note_due_;
-            TEST_RUNNER_TRY(finish(culprit, std::move(done)));
+            std::vector<FailedTry>& failed = failed_tries_[culprit];
+            if (failed.size() < settings_.retries) {
+                // A try that ended its worker is retried as any failed try,
+                // first thing in the next worker.
+                failed.push_back(FailedTry{std::move(done.result), std::move(done.output),
+                                           done.measured_time, std::move(done.raised)});
+                ledger_.run_again(culprit);
+                retried_ = culprit;
+            } else {
+                TEST_RUNNER_TRY(finish(culprit, std::move(done)));
+            }
         }
         if (end.finished_culprit) {
             error_line("the test " + std::string(program_tests_[*end.finished_culprit].name) +
@@ -510,6 +558,11 @@ private:
         std::size_t tests = 0;
     };
     std::optional<Unexplained> unexplained_;
+    // By test: its failed tries so far, while it runs again.
+    std::unordered_map<std::uint32_t, std::vector<FailedTry>> failed_tries_;
+    // The culprit of the last worker's end, which runs again.
+    std::optional<std::uint32_t> retried_;
+    std::uint32_t first_test_earlier_tries_ = 0;
 
     // The current worker.
     const LedgerPlan* plan_ = nullptr;

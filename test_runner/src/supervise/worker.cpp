@@ -147,6 +147,7 @@ int run_worker(const WorkerSetting& setting, std::span<const TestDescriptor> tes
         return EXIT_FAILED;
 
     settings.workers = plan->workers;
+    settings.first_test_earlier_tries = plan->first_test_earlier_tries;
     if (plan->first_thread_id != 0)
         continue_thread_ids_from(plan->first_thread_id);
     if (!plan->note_due)

@@ -9,7 +9,15 @@ every test of the JSON report, each with its status, its time (the JSON
 report's execution time to the millisecond) and its failure message (the first
 line of the message that the JSON report shows).
 
-    junit_reader_test.py REPOSITORY FIXTURE_PROGRAM READER_DIR
+With RETRY_PROGRAM, two runs of it follow over a test that passes on its second
+try, one that fails every try, one that always passes, an ignored test and one
+that skips itself: without retries, where the document must also be valid
+against the JUnit schema of Jenkins' xUnit plugin (data/jenkins_junit.xsd), and
+with TEST_RUNNER_RETRIES=2, where the reader must see a flaky test as passed
+and a test that never passed failed with its last try's message, its time that
+of all its tries.
+
+    junit_reader_test.py REPOSITORY FIXTURE_PROGRAM READER_DIR [RETRY_PROGRAM]
 """
 
 import json
@@ -31,7 +39,13 @@ RUNS = [
     (["--test-threads", "1", "--ensure-time", "fixture::passes", "generated::test_00000"],
      {"TEST_RUNNER_TIME_UNIT": "0,0"}),
 ]
+# The retry program's runs: with and without retries.
+RETRY_RUNS = [
+    (["--test-threads", "1", "retry::", "skip::"], {}),
+    (["--test-threads", "1", "retry::", "skip::"], {"TEST_RUNNER_RETRIES": "2"}),
+]
 STATUS = {"ok": "PASS", "failed": "FAIL", "ignored": "SKIP"}
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data", "jenkins_junit.xsd")
 
 failures = []
 
@@ -73,6 +87,12 @@ def check_run(repository, program, reader_dir, args, env):
             [program, "-Z", "unstable-options", "--format", "json", "--report-time"] + args,
             env=dict(ENV, XML_OUTPUT_FILE=path, **env), capture_output=True, timeout=120)
         check(proc.returncode == 101, f"{args}: exit status {proc.returncode}")
+        # Without retries the document holds nothing beyond the schema.
+        if "TEST_RUNNER_RETRIES" not in env:
+            lint = subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, path],
+                                  capture_output=True)
+            check(lint.returncode == 0,
+                  f"{args}: not valid: {lint.stderr.decode(errors='replace')}")
         results = {}
         for line in proc.stdout.decode().splitlines():
             event = json.loads(line)
@@ -91,8 +111,14 @@ def check_run(repository, program, reader_dir, args, env):
               f"{name}: status {case['status']}, the run said {result['event']}")
         # An ignored test did not run: no time in the JSON report, none in the file.
         want_ms = float(format(result.get("exec_time", 0), ".3f")) * 1000
-        check(abs(case["duration"] - want_ms) < 1e-6,
-              f"{name}: {case['duration']} ms, the run said {result.get('exec_time')} s")
+        if result.get("tries", 1) > 1:
+            # The JSON report times the last try, the document all of them.
+            check(case["duration"] >= want_ms - 1e-6,
+                  f"{name}: {case['duration']} ms for its tries, the last took "
+                  f"{result.get('exec_time')} s")
+        else:
+            check(abs(case["duration"] - want_ms) < 1e-6,
+                  f"{name}: {case['duration']} ms, the run said {result.get('exec_time')} s")
         want_message = expected_message(result)
         check((case["failure"] or "") == want_message,
               f"{name}: message {case['failure']!r}, expected {want_message!r}")
@@ -100,17 +126,25 @@ def check_run(repository, program, reader_dir, args, env):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         raise SystemExit(__doc__)
-    repository, program, reader_dir = sys.argv[1:]
+    repository, program, reader_dir = sys.argv[1:4]
+    runs = [(program, args, env) for args, env in RUNS]
+    if len(sys.argv) == 5:
+        runs += [(sys.argv[4], args, env) for args, env in RETRY_RUNS]
     seen = {}
-    for args, env in RUNS:
-        for name, result in check_run(repository, program, reader_dir, args, env).items():
+    for run_program, args, env in runs:
+        for name, result in check_run(repository, run_program, reader_dir, args, env).items():
             seen.setdefault(result["event"], set()).add(name)
             if "reason" in result:
                 seen.setdefault("timeout", set()).add(name)
+            if result.get("tries", 1) > 1:
+                seen.setdefault("retried " + result["event"], set()).add(name)
     # Every kind of test case was read, so the checks above cannot pass empty.
-    for kind in ("ok", "failed", "ignored", "timeout"):
+    kinds = ["ok", "failed", "ignored", "timeout"]
+    if len(sys.argv) == 5:
+        kinds += ["retried ok", "retried failed"]
+    for kind in kinds:
         check(seen.get(kind), f"no test case of the kind {kind} was read")
     for failure in failures:
         print(failure)

@@ -82,6 +82,13 @@ const std::string BACKTRACE_FAILURE =
     "   0: splits_at_tabs()\n"
     "             at ./words.cpp:55\n";
 
+// The record of a test whose earlier tries failed as the given ones did.
+CompletedTest after_tries(CompletedTest last, const std::vector<CompletedTest>& earlier) {
+    for (const CompletedTest& one : earlier)
+        last.earlier_tries.push_back({one.result, one.output, one.measured_time, one.raised});
+    return last;
+}
+
 std::vector<CaseRow> case_rows() {
     std::vector<CaseRow> rows = {
         {"a pass outside any suite: the program's name is the class name",
@@ -152,6 +159,30 @@ std::vector<CaseRow> case_rows() {
          "bad &lt;&amp;&gt;\n</failure>\n"
          "      <system-out>]]&gt; &lt;? &amp;&#xD;\n\\u001b[31m</system-out>\n"
          "    </testcase>\n"},
+        {"a pass on the second try: a flaky failure with the first try's failure and output, "
+         "the time of both tries",
+         after_tries(completed("words::flaky", TestResult::ok(), milliseconds(2), "second\n"),
+                     {failed("words::flaky", "first\n", "not yet\nmore", "not yet\nmore\n")}),
+         "    <testcase classname=\"words\" name=\"flaky\" time=\"0.005\">\n"
+         "      <flakyFailure message=\"not yet\" type=\"assert\">\n"
+         "        <stackTrace>not yet\nmore\n</stackTrace>\n"
+         "        <system-out>first\n</system-out>\n"
+         "      </flakyFailure>\n"
+         "      <system-out>second\n</system-out>\n"
+         "    </testcase>\n"},
+        {"a failure on every try: the last one's failure, the earlier ones as reruns in order, "
+         "one of them bare",
+         after_tries(
+             failed("words::broken", "", "third", "third\n"),
+             {failed("words::broken", "", "first", "first\n"),
+              completed("words::broken", TestResult::time_limit_exceeded(), milliseconds(1))}),
+         "    <testcase classname=\"words\" name=\"broken\" time=\"0.007\">\n"
+         "      <failure message=\"third\" type=\"assert\">third\n</failure>\n"
+         "      <rerunFailure message=\"first\" type=\"assert\">\n"
+         "        <stackTrace>first\n</stackTrace>\n"
+         "      </rerunFailure>\n"
+         "      <rerunFailure message=\"time limit exceeded\" type=\"timeout\"/>\n"
+         "    </testcase>\n"},
     };
     return rows;
 }
@@ -191,7 +222,7 @@ TEST(CiJunitWriter, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
     // The run's time is the suite's and the document's.
     EXPECT_EQ(document_of(tests, microseconds(4'321'000)),
               document_around(cases, static_cast<int>(rows.size()), failures, skipped, "4.321"));
-    EXPECT_EQ(failures, 5);
+    EXPECT_EQ(failures, 6);
     EXPECT_EQ(skipped, 2);
 }
 

@@ -309,6 +309,30 @@ void notes_its_cpus() {
         test_runner::fail("the stack lost what was written to it");
 }
 
+// Counts its calls (by test name) and notes whether its thread has run a try
+// before; fails while it has been called fewer than `passing_call` times.
+template <int passing_call>
+void fails_before_call() {
+    const InFunction in;
+    thread_local bool ran_here = false;
+    if (ran_here)
+        stage.note_fact(in.name(), "thread reused");
+    ran_here = true;
+    stage.note_fact(in.name(), "call");
+    const auto calls = static_cast<int>(stage.facts(in.name()).size());
+    std::cout << "call " << calls << "\n";
+    if (calls < passing_call)
+        test_runner::fail("not yet");
+}
+
+// Fails on its second call only.
+void fails_on_second_call() {
+    const InFunction in;
+    stage.note_fact(in.name(), "call");
+    if (stage.facts(in.name()).size() == 2)
+        test_runner::fail("the second call fails");
+}
+
 TestDescriptor test(std::string_view name, void (*fn)()) {
     return {.name = name,
             .source_path = "cases.cpp",
@@ -354,7 +378,17 @@ public:
     IoStatus test_result(CompletedTest test) override {
         const std::string name(test.desc.name);
         outputs_[name] = test.output;
-        return record("result " + name + " " + status_text(test.result));
+        std::vector<std::string> earlier;
+        for (const FailedTry& failed : test.earlier_tries)
+            earlier.push_back(status_text(failed.result) + ": " + failed.output);
+        earlier_[name] = std::move(earlier);
+        std::string entry = "result " + name + " " + status_text(test.result);
+        if (test.try_number() > 1)
+            entry += " on try " + std::to_string(test.try_number());
+        return record(std::move(entry));
+    }
+    IoStatus test_failed_try(const TestDescriptor& desc, const FailedTry& failed) override {
+        return record("failed try " + std::string(desc.name) + " " + status_text(failed.result));
     }
 
     void fail_write_of(std::string entry) { failing_ = std::move(entry); }
@@ -365,6 +399,10 @@ public:
         held_ = entry;
     }
     const std::string& output_of(const std::string& name) { return outputs_[name]; }
+    // The record's earlier tries: each one's status and output.
+    const std::vector<std::string>& earlier_tries_of(const std::string& name) {
+        return earlier_[name];
+    }
 
 private:
     IoStatus record(std::string entry) {
@@ -382,6 +420,7 @@ private:
     std::string failing_;
     std::string held_;
     std::map<std::string, std::string> outputs_;
+    std::map<std::string, std::vector<std::string>> earlier_;
 };
 
 struct Ran {
@@ -969,6 +1008,161 @@ TEST_F(RunTests, AThreadRefusedForAnotherReasonStopsTheRunner) {
                       "failed to spawn thread to run test: Operation not permitted (os error 1)");
         }
         EXPECT_EQ(stage.log(), (Log{"start a"})) << settings.workers;
+    }
+}
+
+// --- tries: retries and repeats -------------------------------------------
+
+RunSettings with_retries(RunSettings settings, std::uint32_t retries) {
+    settings.retries = retries;
+    return settings;
+}
+
+RunSettings with_repeats(RunSettings settings, std::uint32_t repeats) {
+    settings.repeats = repeats;
+    return settings;
+}
+
+// The log's entries about one test, in order.
+Log entries_of(const Log& log, const std::string& name) {
+    Log mine;
+    for (const std::string& e : log) {
+        if (e.starts_with("start " + name) || e.starts_with("result " + name + " ") ||
+            e.starts_with("failed try " + name + " ")) {
+            mine.push_back(e);
+        }
+    }
+    return mine;
+}
+
+TEST_F(RunTests, AFailedTestRunsAgainUpToItsRetries) {
+    struct Case {
+        const char* name;
+        void (*fn)();
+        std::uint32_t retries;
+        Log expected;
+        std::size_t calls;
+    };
+    const std::vector<Case> cases = {
+        {"passes_on_2",
+         fails_before_call<2>,
+         2,
+         {"start passes_on_2", "failed try passes_on_2 failed", "result passes_on_2 ok on try 2"},
+         2},
+        {"passes_on_3",
+         fails_before_call<3>,
+         2,
+         {"start passes_on_3", "failed try passes_on_3 failed", "failed try passes_on_3 failed",
+          "result passes_on_3 ok on try 3"},
+         3},
+        {"needs_4",
+         fails_before_call<4>,
+         2,
+         {"start needs_4", "failed try needs_4 failed", "failed try needs_4 failed",
+          "result needs_4 failed on try 3"},
+         3},
+        {"passes_at_once",
+         fails_before_call<1>,
+         2,
+         {"start passes_at_once", "result passes_at_once ok"},
+         1},
+        {"no_retries",
+         fails_before_call<2>,
+         0,
+         {"start no_retries", "result no_retries failed"},
+         1},
+    };
+    for (const RunSettings& base : {serial(), parallel(3)}) {
+        for (const Case& c : cases) {
+            stage.reset(std::this_thread::get_id());
+            RecordingEvents events;
+            // A passing test beside it in parallel mode, so that the slots are shared.
+            const Ran ran = run({test(c.name, c.fn), test("beside", passes)},
+                                with_retries(base, c.retries), events);
+            EXPECT_TRUE(ran.status);
+            EXPECT_EQ(entries_of(stage.events(), c.name), c.expected)
+                << c.name << " with " << base.workers << " workers";
+            EXPECT_EQ(entries_of(stage.events(), "beside"),
+                      (Log{"start beside", "result beside ok"}));
+            const std::vector<std::string> facts = stage.facts(c.name);
+            EXPECT_EQ(std::count(facts.begin(), facts.end(), "call"), c.calls) << c.name;
+            // Each try runs afresh on a thread of its own.
+            EXPECT_EQ(std::count(facts.begin(), facts.end(), "thread reused"), 0) << c.name;
+            // The record keeps every failed try's output, oldest first.
+            std::vector<std::string> earlier;
+            for (std::size_t call = 1; call < c.calls; ++call)
+                earlier.push_back("failed: call " + std::to_string(call) + "\n");
+            const std::vector<std::string>& got = events.earlier_tries_of(c.name);
+            ASSERT_EQ(got.size(), earlier.size()) << c.name;
+            for (std::size_t i = 0; i < got.size(); ++i)
+                EXPECT_TRUE(got[i].starts_with(earlier[i])) << c.name << ": " << got[i];
+            EXPECT_TRUE(events.output_of(c.name).starts_with("call " + std::to_string(c.calls)))
+                << c.name;
+        }
+    }
+}
+
+TEST_F(RunTests, RetriesOfAFailureAfterAnOkResultAndNotOfIgnoredTests) {
+    RecordingEvents events;
+    const Ran ran = run({test("late", fails_after_its_result), ignored("skipped", fails)},
+                        with_retries(serial(), 1), events);
+    EXPECT_TRUE(ran.status);
+    EXPECT_EQ(
+        stage.events(),
+        (Log{"start late", "failed try late failed_with_message: panicked after reporting success",
+             "result late failed_with_message: panicked after reporting success on try 2",
+             "start skipped (ignored)", "result skipped ignored"}));
+}
+
+TEST_F(RunTests, FailFastStopsAtATestThatFailsEveryTryOnly) {
+    for (const RunSettings& base : {serial(), parallel(1)}) {
+        stage.reset(std::this_thread::get_id());
+        RunSettings settings = with_retries(base, 1);
+        settings.fail_fast = true;
+        RecordingEvents events;
+        (void)run(
+            {test("flaky", fails_before_call<2>), test("broken", fails), test("after", passes)},
+            settings, events);
+        EXPECT_EQ(entries_of(stage.events(), "flaky"),
+                  (Log{"start flaky", "failed try flaky failed", "result flaky ok on try 2"}));
+        EXPECT_EQ(
+            entries_of(stage.events(), "broken"),
+            (Log{"start broken", "failed try broken failed", "result broken failed on try 2"}));
+        EXPECT_EQ(entries_of(stage.events(), "after"), Log{});
+    }
+}
+
+TEST_F(RunTests, TheFirstTestsEarlierTriesCountAgainstItsRetries) {
+    RunSettings settings = with_retries(serial(), 2);
+    settings.first_test_earlier_tries = 2;
+    RecordingEvents events;
+    (void)run({test("resumed", fails), test("fresh", fails)}, settings, events);
+    // The resumed test runs once: its record carries no tries of its own
+    // before it; the earlier ones are known where they happened.
+    EXPECT_EQ(stage.events(), (Log{"start resumed", "result resumed failed", "start fresh",
+                                   "failed try fresh failed", "failed try fresh failed",
+                                   "result fresh failed on try 3"}));
+}
+
+TEST_F(RunTests, RepeatsRunATestUntilItsFirstFailingRun) {
+    for (const RunSettings& base : {serial(), parallel(2)}) {
+        stage.reset(std::this_thread::get_id());
+        RecordingEvents events;
+        // Retries do not apply to repeated tests.
+        const Ran ran = run({test("steady", passes), test("second_fails", fails_on_second_call),
+                             ignored("skipped", passes)},
+                            with_retries(with_repeats(base, 3), 2), events);
+        EXPECT_TRUE(ran.status);
+        const Log log = stage.log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "run steady"), 3);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "run second_fails"), 2);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "run skipped"), 0);
+        EXPECT_EQ(entries_of(stage.events(), "steady"), (Log{"start steady", "result steady ok"}));
+        EXPECT_EQ(entries_of(stage.events(), "second_fails"),
+                  (Log{"start second_fails", "result second_fails failed"}));
+        EXPECT_TRUE(events.output_of("second_fails")
+                        .ends_with("the second call fails\nfailed on run 2 of 3\n"))
+            << events.output_of("second_fails");
     }
 }
 

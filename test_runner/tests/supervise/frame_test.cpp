@@ -184,6 +184,7 @@ TEST(WorkerPlan, RoundTripsThroughItsHead) {
     plan.first_thread_id = 41;
     plan.note_due = false;
     plan.confirm_starts = true;
+    plan.first_test_earlier_tries = 3;
     plan.tests = {5, 0, 4294967294U, 2};
     const std::string bytes = encode_plan(plan);
     ASSERT_EQ(bytes.size(), PLAN_HEAD_SIZE + 4 * plan.tests.size());

@@ -144,6 +144,28 @@ TEST(RunLedger, ASuspectThatDoesNotCrashIsNoSuspectAnyMore) {
     EXPECT_EQ(ledger.next_plan(), (LedgerPlan{{1, 2, 3}, 3}));
 }
 
+TEST(RunLedger, ARetriedCulpritRunsFirstInTheNextWorkerAndIsNotReportedTwice) {
+    RunLedger ledger({0, 1, 2, 3}, 2);
+    ASSERT_TRUE(ledger.next_plan());
+    EXPECT_TRUE(ledger.started(0));
+    EXPECT_TRUE(ledger.started(1));
+    EXPECT_EQ(ledger.worker_ended(1), (WorkerEnd{1, std::nullopt, false, false}));
+    // The culprit has tries left: it goes before the test that ran beside it.
+    ledger.run_again(1);
+    EXPECT_FALSE(ledger.all_reported());
+    ASSERT_EQ(ledger.next_plan(), (LedgerPlan{{1, 0, 2, 3}, 2}));
+    // Its start was reported with its first try.
+    EXPECT_FALSE(ledger.started(1));
+    ledger.finished(1);
+    for (const std::uint32_t test : {0U, 2U, 3U}) {
+        ledger.started(test);
+        ledger.finished(test);
+    }
+    ledger.worker_done();
+    EXPECT_TRUE(ledger.all_reported());
+    EXPECT_EQ(ledger.next_plan(), std::nullopt);
+}
+
 TEST(RunLedger, DoneEarlyLeavesTheRestToRun) {
     // --fail-fast: the worker stops after a failure, with a test left running
     // and tests it never started; they stay unreported for the supervisor to
