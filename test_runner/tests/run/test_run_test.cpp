@@ -36,6 +36,12 @@
 namespace test_runner {
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool SANITIZER_RAISES_SMALL_STACKS = true;
+#else
+constexpr bool SANITIZER_RAISES_SMALL_STACKS = false;
+#endif
+
 // How long a fixture test waits for its cue before it fails: far beyond any run
 // of a correct loop, it only turns a loop that never gives the cue into a failed
 // check instead of a hung test program.
@@ -945,8 +951,12 @@ TEST_F(RunTests, TestThreadsGetTheStackSizeOfTheSettings) {
         ASSERT_EQ(facts.size(), 4U);
         const std::size_t got = std::stoull(facts[3].substr(std::string("stack ").size()));
         EXPECT_GE(got, asked);
-        // No more than the next size up: the setting is what decides.
-        EXPECT_LT(got, std::max<std::size_t>(asked, 1U << 20) * 2) << asked;
+        // No more than the next size up: the setting is what decides. Under
+        // ThreadSanitizer, whose threads need room of their own, a stack
+        // smaller than its minimum is raised to it.
+        if (!SANITIZER_RAISES_SMALL_STACKS || asked >= DEFAULT_TEST_STACK_SIZE) {
+            EXPECT_LT(got, std::max<std::size_t>(asked, 1U << 20) * 2) << asked;
+        }
     }
 }
 
