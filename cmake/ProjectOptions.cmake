@@ -32,8 +32,10 @@ function(project_gtest name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     project_warnings(${name})
-    # Parameter values make unwieldy test names: keep the case names only.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
+    # Parameter values make unwieldy test names: keep the case names only. The
+    # filter lists every case: GoogleTest would otherwise take the caller's
+    # TESTBRIDGE_TEST_ONLY as one, and CTest keeps a list until the program changes.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_FILTER "*"
                          PROPERTIES LABELS unit)
 endfunction()
 

@@ -55,6 +55,14 @@ function(_test_runner_listing out)
         set(previous "$ENV{TEST_RUNNER_LIST_TYPES}")
     endif()
     set(ENV{TEST_RUNNER_LIST_TYPES} 1)
+    # A test driver's filter exported by whoever runs CTest would list only the
+    # tests it names, and CTest keeps a discovered list until the program changes.
+    set(had_filter FALSE)
+    if(DEFINED ENV{TESTBRIDGE_TEST_ONLY})
+        set(had_filter TRUE)
+        set(previous_filter "$ENV{TESTBRIDGE_TEST_ONLY}")
+        unset(ENV{TESTBRIDGE_TEST_ONLY})
+    endif()
     execute_process(COMMAND ${command}
                     WORKING_DIRECTORY "${TEST_RUNNER_WORKING_DIRECTORY}"
                     TIMEOUT ${TEST_RUNNER_DISCOVERY_TIMEOUT}
@@ -66,6 +74,9 @@ function(_test_runner_listing out)
         set(ENV{TEST_RUNNER_LIST_TYPES} "${previous}")
     else()
         unset(ENV{TEST_RUNNER_LIST_TYPES})
+    endif()
+    if(had_filter)
+        set(ENV{TESTBRIDGE_TEST_ONLY} "${previous_filter}")
     endif()
     if(NOT status STREQUAL "0")
         string(JOIN " " shown ${command})

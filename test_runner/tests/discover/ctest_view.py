@@ -12,13 +12,20 @@ that lost or gained a character on its way through CMake shows here.
 
 import difflib
 import json
+import os
 import subprocess
 import sys
+
+# The listing that discovers the tests runs in CTest's environment: a caller's
+# test-driver settings (a filter in TESTBRIDGE_TEST_ONLY, a shard) would list
+# only some of them.
+ENV = {k: v for k, v in os.environ.items()
+       if not k.startswith(("TEST_", "TESTBRIDGE_", "XML_OUTPUT"))}
 
 
 def ctest_view(ctest, build_dir, program, label):
     proc = subprocess.run([ctest, "--test-dir", build_dir, "-N", "-L", label,
-                           "--show-only=json-v1"], capture_output=True, check=True)
+                           "--show-only=json-v1"], env=ENV, capture_output=True, check=True)
     lines = []
     for test in json.loads(proc.stdout)["tests"]:
         command = ["<program>" if arg == program else arg for arg in test["command"]]

@@ -24,7 +24,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCHEMA = os.path.join(HERE, "data", "jenkins_junit.xsd")
 PROGRAM = sys.argv[1]
-ENV = {k: v for k, v in os.environ.items() if not k.startswith(("TEST_RUNNER_", "SUPERVISED_"))}
+sys.path.insert(0, HERE)
+import golden_driver  # noqa: E402  (the clean environment of the programs it runs)
+
+# Nothing of the caller's settings (a test driver's shard or filter, the runner's
+# own) reaches the program.
+ENV = golden_driver.clean_environment()
 ENV.update(TEST_RUNNER_EXPERIMENTAL="1")
 
 ENDINGS = {
