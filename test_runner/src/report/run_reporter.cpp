@@ -72,8 +72,11 @@ std::string tries_output(const CompletedTest& test) {
     std::string out;
     std::size_t number = 0;
     for (const FailedTry& failed : test.earlier_tries) {
-        const std::string_view message =
-            failed.result.status == TestStatus::failed_with_message ? failed.result.message : "";
+        // A view of the record's own text: a conditional with "" would view a
+        // temporary copy.
+        std::string_view message;
+        if (failed.result.status == TestStatus::failed_with_message)
+            message = failed.result.message;
         add_try(out, ++number, true, failed.output, message);
     }
     // The runner's message of the last try follows as the note of the entry.
