@@ -115,7 +115,12 @@ std::string json_escape(std::string_view text) {
     return out;
 }
 
-std::string xml_escape_attribute(std::string_view text) {
+namespace {
+
+// Element text and attribute values escape the same markup; an attribute also
+// keeps its quote, tabs and line breaks, which a reader would otherwise
+// normalise to spaces.
+std::string xml_escaped(std::string_view text, bool attribute) {
     std::string out;
     out.reserve(text.size());
     for_each_xml_piece(
@@ -124,25 +129,25 @@ std::string xml_escape_attribute(std::string_view text) {
             switch (ch) {
                 case '&':
                     out += "&amp;";
-                    break;
+                    return;
                 case '<':
                     out += "&lt;";
-                    break;
+                    return;
                 case '>':
                     out += "&gt;";
-                    break;
-                case '"':
-                    out += "&quot;";
-                    break;
-                case '\t':
-                    out += "&#x9;";
-                    break;
-                case '\n':
-                    out += "&#xA;";
-                    break;
+                    return;
                 case '\r':
                     out += "&#xD;";
-                    break;
+                    return;
+                case '"':
+                    out += attribute ? "&quot;" : "\"";
+                    return;
+                case '\t':
+                    out += attribute ? "&#x9;" : "\t";
+                    return;
+                case '\n':
+                    out += attribute ? "&#xA;" : "\n";
+                    return;
                 default:
                     out += ch;
             }
@@ -150,30 +155,14 @@ std::string xml_escape_attribute(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
+std::string xml_escape_attribute(std::string_view text) {
+    return xml_escaped(text, true);
+}
+
 std::string xml_escape_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for_each_xml_piece(
-        valid_utf8(text), [&](unsigned code) { append_u_escape(out, code); },
-        [&](char ch) {
-            switch (ch) {
-                case '&':
-                    out += "&amp;";
-                    break;
-                case '<':
-                    out += "&lt;";
-                    break;
-                case '>':
-                    out += "&gt;";
-                    break;
-                case '\r':
-                    out += "&#xD;";
-                    break;
-                default:
-                    out += ch;
-            }
-        });
-    return out;
+    return xml_escaped(text, false);
 }
 
 std::string cdata_text(std::string_view output) {
