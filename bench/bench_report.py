@@ -61,9 +61,10 @@ def load_average():
 
 # --- measuring ---------------------------------------------------------------------------
 
-def hyperfine_rounds(commands, rounds, runs, warmup, output='pipe', cpu=None):
+def hyperfine_rounds(commands, rounds, runs, warmup, output='pipe', cpu=None, failing=False):
     """Pooled wall times (seconds) per command name over alternating rounds. With a dict
-    as cpu, each round's mean CPU time (user + system) per command goes into it too."""
+    as cpu, each round's mean CPU time (user + system) per command goes into it too. With
+    failing, a command's non-zero exit is expected (checked beforehand) and timed as well."""
     times = {name: [] for name, _ in commands}
     with tempfile.TemporaryDirectory() as tmp:
         export = Path(tmp) / 'round.json'
@@ -71,6 +72,8 @@ def hyperfine_rounds(commands, rounds, runs, warmup, output='pipe', cpu=None):
             ordered = commands if round_index % 2 == 0 else list(reversed(commands))
             args = ['hyperfine', '-N', '--style', 'none', '--output', output,
                     '--warmup', str(warmup), '--runs', str(runs), '--export-json', str(export)]
+            if failing:
+                args.append('--ignore-failure')
             for name, command in ordered:
                 args += ['-n', name, command]
             subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
@@ -300,7 +303,8 @@ def check_crash_suite(program):
     failed with their line, the 990 others passed."""
     env = dict(os.environ, TEST_RUNNER_SUPERVISE='1', BENCH_CRASH='1')
     run = subprocess.run([program], env=env, capture_output=True, text=True)
-    results = [line for line in run.stdout.splitlines() if line.startswith('test ')]
+    results = [line for line in run.stdout.splitlines()
+               if line.startswith('test ') and not line.startswith('test result: ')]
     names = [line.split(' ')[1] for line in results]
     crashed = run.stdout.count('error: test crashed: signal 11 (SIGSEGV)\n')
     passed = sum(1 for line in results if line.endswith(' ... ok'))
@@ -342,7 +346,7 @@ def supervision_section(table, build, quick, figures):
     check_crash_suite(str(crash_program))
     t = hyperfine_rounds([('crashes', f'env TEST_RUNNER_SUPERVISE=1 BENCH_CRASH=1 {crash_program}'),
                           ('none', f'env TEST_RUNNER_SUPERVISE=1 BENCH_CRASH=0 {crash_program}')],
-                         rounds, 3 if quick else 5, 1)
+                         rounds, 3 if quick else 5, 1, failing=True)
     m = medians(figures, 'supervised_crashes_1k', t)
     figure = f'{seconds_text(m["crashes"])} / {seconds_text(m["none"])} = ' \
              f'{m["crashes"] / m["none"]:.2f}x'
