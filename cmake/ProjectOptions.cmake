@@ -26,11 +26,16 @@ function(project_warnings target)
     target_compile_options(${target} PRIVATE ${TEST_RUNNER_WARNING_OPTIONS} -Werror)
 endfunction()
 
-# One GoogleTest executable made of the given sources, registered with CTest.
+# One GoogleTest executable made of the given sources, registered with CTest;
+# left out with TEST_RUNNER_THREADED_TESTS_ONLY unless marked THREADED.
 function(project_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
+    if(TEST_RUNNER_THREADED_TESTS_ONLY AND NOT ARG_THREADED)
+        return()
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_compile_options(${name} PRIVATE ${TEST_RUNNER_UNIT_TEST_OPTIONS})
     project_warnings(${name})
     # Parameter values make unwieldy test names: keep the case names only. The
     # filter lists every case: GoogleTest would otherwise take the caller's
