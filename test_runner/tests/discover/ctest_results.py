@@ -10,12 +10,13 @@ name order, its status in that JUnit file (passed: "run", skipped: "notrun",
 disabled: "disabled", failed: "fail").
 """
 
-import difflib
 import os
 import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+
+from text_golden import check_text_golden
 
 
 def ctest_results(ctest, build_dir, label):
@@ -34,18 +35,7 @@ def main():
         raise SystemExit(__doc__)
     ctest, build_dir, label, golden = sys.argv[1:5]
     got = ctest_results(ctest, build_dir, label)
-    if "--regenerate" in sys.argv[5:]:
-        with open(golden, "w", encoding="utf-8") as f:
-            f.write(got)
-        print(f"regenerated {golden}")
-        return 0
-    with open(golden, encoding="utf-8") as f:
-        want = f.read()
-    if got == want:
-        return 0
-    sys.stdout.writelines(difflib.unified_diff(want.splitlines(True), got.splitlines(True),
-                                               "expected", "actual"))
-    return 1
+    return check_text_golden(got, golden, "--regenerate" in sys.argv[5:])
 
 
 if __name__ == "__main__":

@@ -10,11 +10,12 @@ shown as <program>) and its properties (BUILD_DIR shown as <build>). A name
 that lost or gained a character on its way through CMake shows here.
 """
 
-import difflib
 import json
 import os
 import subprocess
 import sys
+
+from text_golden import check_text_golden
 
 # The listing that discovers the tests runs in CTest's environment: a caller's
 # test-driver settings (a filter in TESTBRIDGE_TEST_ONLY, a shard) would list
@@ -44,18 +45,7 @@ def main():
         raise SystemExit(__doc__)
     ctest, build_dir, program, label, golden = sys.argv[1:6]
     got = ctest_view(ctest, build_dir, program, label)
-    if "--regenerate" in sys.argv[6:]:
-        with open(golden, "w", encoding="utf-8") as f:
-            f.write(got)
-        print(f"regenerated {golden}")
-        return 0
-    with open(golden, encoding="utf-8") as f:
-        want = f.read()
-    if got == want:
-        return 0
-    sys.stdout.writelines(difflib.unified_diff(want.splitlines(True), got.splitlines(True),
-                                               "expected", "actual"))
-    return 1
+    return check_text_golden(got, golden, "--regenerate" in sys.argv[6:])
 
 
 if __name__ == "__main__":
