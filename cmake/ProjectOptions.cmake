@@ -36,8 +36,6 @@ function(project_gtest name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     target_compile_options(${name} PRIVATE ${TEST_RUNNER_UNIT_TEST_OPTIONS})
-    # Every file of it includes GoogleTest: parsed once per program, not per file.
-    target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
     project_warnings(${name})
     # Parameter values make unwieldy test names: keep the case names only. The
     # filter lists every case: GoogleTest would otherwise take the caller's
