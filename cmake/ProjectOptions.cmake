@@ -37,14 +37,10 @@ function(project_gtest name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     target_compile_options(${name} PRIVATE ${TEST_RUNNER_UNIT_TEST_OPTIONS})
     project_warnings(${name})
-    # Parameter values make unwieldy test names: keep the case names only. The
-    # filter lists every case: GoogleTest would otherwise take the caller's
-    # TESTBRIDGE_TEST_ONLY as one, and CTest keeps a list until the program changes.
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES TEST_FILTER "*"
-                         PROPERTIES LABELS unit)
+    test_runner_add_gtest(${name})
 endfunction()
 
-include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/../test_runner/cmake/TestRunnerGTest.cmake)
 
 # add_golden_tests(program directory prefix): one CTest test per golden file.
 include(${CMAKE_CURRENT_LIST_DIR}/../test_runner/tests/e2e/golden_tests.cmake)
