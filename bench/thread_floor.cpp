@@ -16,6 +16,7 @@
 
 #include "suite_case.hpp"
 #include "suite_names.hpp"
+#include "write_line.hpp"
 
 namespace {
 
@@ -62,21 +63,12 @@ void* run_task(void* arg) {
     return nullptr;
 }
 
-void write_line(std::string_view line) {
-    while (!line.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
-        if (n <= 0)
-            return;
-        line.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool pieces = argc > 1 && std::string_view(argv[1]) == "pieces";
     const std::size_t count = bench::SUITE_NAME_COUNT;
-    write_line("\nrunning " + std::to_string(count) + " tests\n");
+    bench::write_line("\nrunning " + std::to_string(count) + " tests\n");
 
     ResultQueue queue;
     std::array<pthread_t, WORKERS> threads{};
@@ -111,15 +103,15 @@ int main(int argc, char** argv) {
         line += bench::SUITE_NAMES[test_of[done.slot]].full;
         if (pieces) {
             line += " ... ";
-            write_line(line);
-            write_line(done.passed ? "ok" : "FAILED");
-            write_line("\n");
+            bench::write_line(line);
+            bench::write_line(done.passed ? "ok" : "FAILED");
+            bench::write_line("\n");
         } else {
             line += done.passed ? " ... ok\n" : " ... FAILED\n";
-            write_line(line);
+            bench::write_line(line);
         }
     }
     pthread_attr_destroy(&attr);
-    write_line("\ntest result: ok. " + std::to_string(passed) + " passed; 0 failed\n\n");
+    bench::write_line("\ntest result: ok. " + std::to_string(passed) + " passed; 0 failed\n\n");
     return passed == count ? 0 : 101;
 }

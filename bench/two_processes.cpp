@@ -7,23 +7,14 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
 
 #include "suite_case.hpp"
 #include "suite_names.hpp"
+#include "write_line.hpp"
 
 namespace {
 
 constexpr std::size_t PROCESSES = 2;
-
-void write_line(std::string_view line) {
-    while (!line.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
-        if (n <= 0)
-            return;
-        line.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
 
 }  // namespace
 
@@ -50,6 +41,7 @@ int main() {
             all_ran = false;
         }
     }
-    write_line(std::to_string(count) + " cases in " + std::to_string(PROCESSES) + " processes\n");
+    bench::write_line(std::to_string(count) + " cases in " + std::to_string(PROCESSES) +
+                      " processes\n");
     return all_ran ? 0 : 101;
 }
