@@ -26,18 +26,13 @@ function(project_warnings target)
     target_compile_options(${target} PRIVATE ${TEST_RUNNER_WARNING_OPTIONS} -Werror)
 endfunction()
 
-# One GoogleTest executable made of the given sources, registered with CTest;
-# left out with TEST_RUNNER_THREADED_TESTS_ONLY unless marked THREADED.
+# One GoogleTest executable of the given sources, registered with CTest
+# (arguments of test_runner_gtest_program).
 function(project_gtest name)
-    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
-    if(TEST_RUNNER_THREADED_TESTS_ONLY AND NOT ARG_THREADED)
-        return()
+    test_runner_gtest_program(${name} ${ARGN})
+    if(TARGET ${name})
+        project_warnings(${name})
     endif()
-    add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-    target_compile_options(${name} PRIVATE ${TEST_RUNNER_UNIT_TEST_OPTIONS})
-    project_warnings(${name})
-    test_runner_add_gtest(${name})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/../test_runner/cmake/TestRunnerGTest.cmake)

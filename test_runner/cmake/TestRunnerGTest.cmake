@@ -5,6 +5,21 @@
 # checks again, about a fifth of a second, for hundreds of cases.
 include(GoogleTest)
 
+# test_runner_gtest_program(name [THREADED] SOURCES ... LIBS ...): one GoogleTest
+# program of the tests, built with TEST_RUNNER_UNIT_TEST_OPTIONS and registered.
+# THREADED marks a program whose tests run threads: with
+# TEST_RUNNER_THREADED_TESTS_ONLY, the others are left out (no target is made).
+function(test_runner_gtest_program name)
+    cmake_parse_arguments(ARG "THREADED" "" "SOURCES;LIBS" ${ARGN})
+    if(TEST_RUNNER_THREADED_TESTS_ONLY AND NOT ARG_THREADED)
+        return()
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_compile_options(${name} PRIVATE ${TEST_RUNNER_UNIT_TEST_OPTIONS})
+    test_runner_add_gtest(${name})
+endfunction()
+
 function(test_runner_add_gtest target)
     if(TEST_RUNNER_GTEST_WHOLE_PROGRAMS)
         add_test(NAME ${target} COMMAND ${target})
