@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "run/siphash.hpp"
+#include "core/siphash.hpp"
 
 namespace test_runner {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/failure_report.hpp"
+#include "exec/failure_report.hpp"
 #include "run/selection.hpp"
 #include "run/test_thread.hpp"
 #include "test_runner/failure.hpp"

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "report/run_events.hpp"
-#include "run/test_body.hpp"
+#include "exec/test_body.hpp"
 #include "run/test_thread.hpp"
 
 namespace test_runner {

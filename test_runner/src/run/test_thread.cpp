@@ -10,7 +10,7 @@
 
 #include "cli/number_parse.hpp"
 #include "core/environment.hpp"
-#include "run/thread_identity.hpp"
+#include "exec/thread_identity.hpp"
 
 namespace test_runner {
 

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "run/completion_queue.hpp"
-#include "run/test_body.hpp"
+#include "exec/test_body.hpp"
 
 namespace test_runner {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "run/siphash.hpp"
+#include "core/siphash.hpp"
 
 namespace test_runner {
 

@@ -3,8 +3,8 @@
 
 #include <cerrno>
 
-#include "run/failure_report.hpp"
-#include "run/thread_identity.hpp"
+#include "exec/failure_report.hpp"
+#include "exec/thread_identity.hpp"
 
 namespace test_runner {
 

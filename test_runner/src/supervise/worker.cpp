@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "run/failure_report.hpp"
-#include "run/fatal_failure.hpp"
-#include "run/thread_identity.hpp"
+#include "exec/failure_report.hpp"
+#include "exec/fatal_failure.hpp"
+#include "exec/thread_identity.hpp"
 #include "supervise/frame.hpp"
 #include "supervise/streaming_events.hpp"
 #include "supervise/worker_watch.hpp"

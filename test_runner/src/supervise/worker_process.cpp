@@ -12,8 +12,8 @@
 #include <string_view>
 
 #include "core/sinks.hpp"
-#include "run/driver_files.hpp"
-#include "run/premature_exit_marker.hpp"
+#include "program/driver_files.hpp"
+#include "program/premature_exit_marker.hpp"
 #include "supervise/worker_setting.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): unistd.h declares it only for

@@ -17,10 +17,10 @@
 
 #include "core/backtrace_mode.hpp"
 #include "core/captured_stack.hpp"
-#include "run/backtrace_text.hpp"
-#include "run/failure_report.hpp"
-#include "run/output_capture.hpp"
-#include "run/stack_symbolizer.hpp"
+#include "exec/backtrace_text.hpp"
+#include "exec/failure_report.hpp"
+#include "exec/output_capture.hpp"
+#include "exec/stack_symbolizer.hpp"
 #include "supervise/frame.hpp"
 
 namespace test_runner {

@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "run/test_watch.hpp"
+#include "exec/test_watch.hpp"
 
 namespace test_runner {
 

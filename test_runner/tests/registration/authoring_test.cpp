@@ -13,11 +13,11 @@
 
 #include "authoring_rows.hpp"
 #include "core/check_record.hpp"
-#include "run/failure_report.hpp"
-#include "run/output_capture.hpp"
-#include "run/test_body.hpp"
-#include "run/test_list_check.hpp"
-#include "run/thread_identity.hpp"
+#include "exec/failure_report.hpp"
+#include "exec/output_capture.hpp"
+#include "exec/test_body.hpp"
+#include "program/test_list_check.hpp"
+#include "exec/thread_identity.hpp"
 #include "test_runner/test_runner.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "run/test_list_check.hpp"
+#include "program/test_list_check.hpp"
 
 #include <gtest/gtest.h>
 

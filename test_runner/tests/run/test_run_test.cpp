@@ -25,11 +25,11 @@
 #include <utility>
 #include <vector>
 
-#include "run/failure_report.hpp"
-#include "run/output_capture.hpp"
-#include "run/test_body.hpp"
+#include "exec/failure_report.hpp"
+#include "exec/output_capture.hpp"
+#include "exec/test_body.hpp"
 #include "run/test_thread.hpp"
-#include "run/thread_identity.hpp"
+#include "exec/thread_identity.hpp"
 #include "test_runner/failure.hpp"
 #include "test_runner/thread_exit.hpp"
 

@@ -1,0 +1,226 @@
+// Running one test's function and working out its result.
+#include "exec/test_body.hpp"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/check_binding.hpp"
+#include "core/failed_checks.hpp"
+#include "exec/failure_report.hpp"
+#include "exec/output_capture.hpp"
+#include "exec/test_skip.hpp"
+#include "exec/thread_identity.hpp"
+#include "test_runner/context.hpp"
+#include "test_runner/test_runner.hpp"
+#include "test_runner/thread_exit.hpp"
+
+namespace test_runner {
+
+namespace {
+
+thread_local const TestDescriptor* running_test = nullptr;
+
+struct ExitAction {
+    std::function<void()> action;
+    std::source_location registered_at;
+};
+
+std::vector<ExitAction>& exit_actions() {
+    thread_local std::vector<ExitAction> actions;
+    return actions;
+}
+
+// A failure raised by a test, or none when the function returned.
+struct Raised {
+    bool failed = false;
+    std::string message;
+    // What report_failure printed, and where in the capture buffer.
+    std::string text;
+    std::size_t output_at = 0;
+    // Set when the test called test_runner::skip.
+    std::optional<TestSkipped> skipped{};
+};
+
+// message is the failure's own text (what should_panic looks into); shown is
+// what the report prints, the message with the context notes it ended.
+Raised reported(const FailurePlace& place, std::string message, const std::string& shown,
+                const CapturedStack* stack = nullptr) {
+    const std::string* buffer = current_capture_buffer();
+    const std::size_t output_at = buffer != nullptr ? buffer->size() : 0;
+    std::string text = report_failure(place, shown, stack);
+    return {true, std::move(message), std::move(text), output_at};
+}
+
+// Calls fn and turns whatever it raises into a reported failure. An exception
+// without a place of its own is reported at the test's name.
+template <class Fn>
+Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
+    // The notes that an exception ends on its way out are shown with it; what
+    // an earlier exception left, since caught, is not.
+    (void)detail::take_unwound_context_lines();
+    try {
+        fn();
+        return {};
+    } catch (const TestFailure& failure) {
+        (void)detail::take_unwound_context_lines();
+        return reported(place_of(failure.where()), failure.message(),
+                        with_context(failure.message(), failure.context()), failure.stack());
+    } catch (const TestSkipped& skipped) {
+        (void)detail::take_unwound_context_lines();
+        Raised raised;
+        raised.skipped = skipped;
+        return raised;
+    } catch (const std::exception& error) {
+        return reported(fallback, error.what(),
+                        with_context(error.what(), detail::take_unwound_context_lines()));
+    } catch (...) {
+        const std::string message = "the test threw an exception that is not a std::exception";
+        return reported(fallback, message,
+                        with_context(message, detail::take_unwound_context_lines()));
+    }
+}
+
+// Once the test function has returned: the texts of checks charged to the test
+// from threads of no test go into its output, and a test that failed checks
+// but raised nothing fails now, at its first failed check.
+Raised after_failed_checks(Raised raised, const FailedChecks::Summary& checks) {
+    if (!checks.charged_texts.empty()) {
+        std::cerr.write(checks.charged_texts.data(),
+                        static_cast<std::streamsize>(checks.charged_texts.size()));
+        std::cerr.flush();
+    }
+    if (raised.failed || checks.count == 0)
+        return raised;
+    std::string message = checks.count == 1 ? std::string("1 check failed")
+                                            : std::to_string(checks.count) + " checks failed";
+    const std::string shown = message;
+    return reported(place_of(checks.first_place), std::move(message), shown,
+                    checks.first_stack.get());
+}
+
+TestResult result_of(const TestDescriptor& desc, const Raised& raised) {
+    switch (desc.should_panic.mode) {
+        case ShouldPanic::Mode::no:
+            return raised.failed ? TestResult::failed() : TestResult::ok();
+        case ShouldPanic::Mode::yes:
+            return raised.failed ? TestResult::ok()
+                                 : TestResult::failed_with_message("test did not fail as expected");
+        case ShouldPanic::Mode::yes_with_message:
+            if (!raised.failed) {
+                return TestResult::failed_with_message("test did not fail as expected");
+            }
+            if (raised.message.find(desc.should_panic.expected_message) != std::string::npos) {
+                return TestResult::ok();
+            }
+            return TestResult::failed_with_message(
+                "failure message did not contain the expected text\n  failure message: " +
+                quoted_literal(raised.message) +
+                "\n expected text: " + quoted_literal(desc.should_panic.expected_message));
+    }
+    return TestResult::failed();
+}
+
+}  // namespace
+
+void at_test_thread_exit(std::function<void()> action, std::source_location where) {
+    exit_actions().push_back({std::move(action), where});
+}
+
+const TestDescriptor* current_test() {
+    return running_test;
+}
+
+CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings) {
+    CompletedTest done;
+    done.desc = desc;
+    Raised raised;
+    {
+        std::optional<CaptureScope> capture;
+        if (settings.capture)
+            capture.emplace(done.output);
+        running_test = &desc;
+        mark_runner_thread();
+        const auto checks = std::make_shared<FailedChecks>(desc.name);
+        if (settings.watch != nullptr)
+            settings.watch->test_begins(desc);
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const CheckBinding bound(checks);
+            raised = call_catching(place_of(desc), [&] {
+                if (desc.row_fn != nullptr)
+                    desc.row_fn(desc.row);
+                else if (desc.test_fn == nullptr)
+                    fail("the test has no test function");
+                else
+                    desc.test_fn();
+            });
+        }
+        raised = after_failed_checks(std::move(raised), checks->close());
+        done.measured_time = std::chrono::steady_clock::now() - start;
+        if (settings.time_options)
+            done.exec_time = done.measured_time;
+        if (settings.watch != nullptr)
+            settings.watch->test_ends(desc);
+        running_test = nullptr;
+        if (!settings.capture)
+            flush_thread_output();
+        // C stdio is never captured; what the test printed through it goes out
+        // now, near the test's own report line, rather than at exit.
+        (void)std::fflush(stdout);
+    }
+    if (raised.skipped) {
+        record_skip(done, *raised.skipped);
+        return done;
+    }
+    done.result = result_of(desc, raised);
+    if (raised.failed) {
+        // The empty line before the failure text only parts it from the
+        // output on the console.
+        std::string_view text = raised.text;
+        if (text.starts_with('\n'))
+            text.remove_prefix(1);
+        done.raised = RaisedFailure{std::move(raised.message), std::string(text), raised.output_at};
+    }
+    if (done.result.status == TestStatus::ok && settings.time_options &&
+        settings.time_options->error_on_excess &&
+        *done.exec_time >= settings.time_options->threshold_for(desc.test_type).critical) {
+        done.result = TestResult::time_limit_exceeded();
+    }
+    return done;
+}
+
+bool run_thread_exit_actions() {
+    auto& actions = exit_actions();
+    bool failed = false;
+    if (!actions.empty()) {
+        // A failed non-fatal check in an action fails it too, as the test's
+        // checks would have: the thread then ends by a failure.
+        const auto checks = std::make_shared<FailedChecks>(current_thread_name());
+        {
+            const CheckBinding bound(checks);
+            while (!actions.empty()) {
+                const ExitAction exit_action = std::move(actions.back());
+                actions.pop_back();
+                failed =
+                    call_catching(place_of(exit_action.registered_at), exit_action.action).failed ||
+                    failed;
+            }
+        }
+        Raised raised;
+        raised.failed = failed;
+        failed = after_failed_checks(std::move(raised), checks->close()).failed;
+    }
+    flush_thread_output();
+    return failed;
+}
+
+}  // namespace test_runner

@@ -1,0 +1,34 @@
+// Running one test's function on the calling thread and working out its result.
+#pragma once
+
+#include <optional>
+
+#include "core/test_result.hpp"
+#include "exec/test_watch.hpp"
+
+namespace test_runner {
+
+struct TestBodySettings {
+    bool capture = true;
+    // Present when --report-time or --ensure-time is in force.
+    std::optional<TestTimeOptions> time_options{};
+    // Told around the test's function, on its thread; null: nobody watches.
+    TestWatch* watch = nullptr;
+};
+
+// Captures the test's output (unless capture is off), times it, calls its
+// function and catches whatever it raises, and returns the completed test. The
+// failure text of a failing test lands in its output, and the failure is also
+// kept on its own.
+CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings);
+
+// Runs the calling thread's exit actions (registered by the test with
+// test_runner::at_test_thread_exit), last first. True when one of them failed:
+// the thread then ends by a failure after its result was handed over.
+bool run_thread_exit_actions();
+
+// The test running on the calling thread, or null; read by the handler of
+// failures that end the process.
+const TestDescriptor* current_test();
+
+}  // namespace test_runner

@@ -1,0 +1,43 @@
+// Skipping a test at run time.
+#include "exec/test_skip.hpp"
+
+#include <string>
+
+#include "core/lasting_text.hpp"
+#include "exec/test_body.hpp"
+#include "test_runner/failure.hpp"
+
+namespace test_runner {
+
+namespace {
+
+[[noreturn]] void skip_with(TestSkipped skipped) {
+    // Only the test's own thread ends the test; elsewhere the exception would
+    // end a thread, or the run, that nothing skips.
+    if (current_test() == nullptr)
+        fail("test_runner::skip() called outside a test's own thread");
+    throw skipped;
+}
+
+}  // namespace
+
+void skip() {
+    skip_with(TestSkipped());
+}
+
+void skip(std::string_view reason) {
+    skip_with(TestSkipped(std::string(reason)));
+}
+
+void record_skip(CompletedTest& done, const TestSkipped& skipped) {
+    done.result = TestResult::ignored();
+    done.desc.ignore = true;
+    // Records outlive the test's thread: the reason moves to lasting storage.
+    done.desc.ignore_message = std::nullopt;
+    if (skipped.has_reason())
+        done.desc.ignore_message = lasting_text(skipped.reason());
+    done.exec_time.reset();
+    done.output.clear();
+}
+
+}  // namespace test_runner
