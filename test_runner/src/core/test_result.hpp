@@ -24,14 +24,19 @@ struct TestResult {
     TestStatus status = TestStatus::ok;
     // Only for failed_with_message.
     std::string message{};
+    // Only for ignored: the reason, when one was given (the test's ignore
+    // message, or what it skipped itself with at run time).
+    std::optional<std::string> ignore_message{};
 
-    static TestResult ok() { return {TestStatus::ok, {}}; }
-    static TestResult failed() { return {TestStatus::failed, {}}; }
+    static TestResult ok() { return {TestStatus::ok, {}, {}}; }
+    static TestResult failed() { return {TestStatus::failed, {}, {}}; }
     static TestResult failed_with_message(std::string text) {
-        return {TestStatus::failed_with_message, std::move(text)};
+        return {TestStatus::failed_with_message, std::move(text), {}};
     }
-    static TestResult ignored() { return {TestStatus::ignored, {}}; }
-    static TestResult time_limit_exceeded() { return {TestStatus::time_limit_exceeded, {}}; }
+    static TestResult ignored(std::optional<std::string> reason = std::nullopt) {
+        return {TestStatus::ignored, {}, std::move(reason)};
+    }
+    static TestResult time_limit_exceeded() { return {TestStatus::time_limit_exceeded, {}, {}}; }
 
     // passed: ok; failed: failed, failed_with_message, time_limit_exceeded.
     bool counts_as_failed() const {
