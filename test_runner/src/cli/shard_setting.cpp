@@ -7,13 +7,13 @@ namespace test_runner {
 
 namespace {
 
-ShardSettingError lone_setting(std::string_view set, std::string_view missing) {
+SettingError lone_setting(std::string_view set, std::string_view missing) {
     return {std::string(set) + " is set but " + std::string(missing) + " is not"};
 }
 
 }  // namespace
 
-std::variant<std::optional<Shard>, ShardSettingError> read_shard_setting(const Environment& env) {
+std::variant<std::optional<Shard>, SettingError> read_shard_setting(const Environment& env) {
     const std::optional<std::string> total = env.get(TOTAL_SHARDS_SETTING);
     const std::optional<std::string> index = env.get(SHARD_INDEX_SETTING);
     if (!total && !index)
@@ -25,12 +25,12 @@ std::variant<std::optional<Shard>, ShardSettingError> read_shard_setting(const E
 
     const ParseUintResult parsed_total = parse_u64(*total);
     if (!parsed_total.has_value() || *parsed_total == 0) {
-        return ShardSettingError{std::string(TOTAL_SHARDS_SETTING) +
+        return SettingError{std::string(TOTAL_SHARDS_SETTING) +
                                  " must be a number > 0 (was `" + *total + "`)"};
     }
     const ParseUintResult parsed_index = parse_u64(*index);
     if (!parsed_index.has_value() || *parsed_index >= *parsed_total) {
-        return ShardSettingError{std::string(SHARD_INDEX_SETTING) + " must be a number below " +
+        return SettingError{std::string(SHARD_INDEX_SETTING) + " must be a number below " +
                                  std::string(TOTAL_SHARDS_SETTING) + " (was `" + *index + "`)"};
     }
     return std::optional<Shard>(Shard{*parsed_index, *parsed_total});

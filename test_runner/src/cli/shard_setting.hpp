@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "cli/setting_error.hpp"
 #include "core/environment.hpp"
 
 namespace test_runner {
@@ -23,19 +24,11 @@ struct Shard {
     friend bool operator==(const Shard&, const Shard&) = default;
 };
 
-// Malformed shard settings: the caller prints "error: " + message + "\n" on
-// standard error and exits 101, running nothing.
-struct ShardSettingError {
-    std::string message;
-
-    friend bool operator==(const ShardSettingError&, const ShardSettingError&) = default;
-};
-
 // Neither setting set: no sharding (std::nullopt). Both set: the total must be a
 // decimal integer of at least 1 and the index one below the total (an optional
 // leading "+" is accepted, as for --test-threads). Only one of them set is an
 // error too: Bazel always sets both, so a lone one is a mistake, and running
 // every test would run each of them in every shard.
-std::variant<std::optional<Shard>, ShardSettingError> read_shard_setting(const Environment& env);
+std::variant<std::optional<Shard>, SettingError> read_shard_setting(const Environment& env);
 
 }  // namespace test_runner

@@ -69,11 +69,11 @@ std::optional<TimeLimit> parse_time_limit(std::string_view text) {
     return limit;
 }
 
-std::variant<Supervision, SupervisionSettingError> read_supervision(const Environment& env) {
+std::variant<Supervision, SettingError> read_supervision(const Environment& env) {
     Supervision supervision;
     if (const auto value = env.get(SUPERVISE_SETTING)) {
         if (*value != "0" && *value != "1") {
-            return SupervisionSettingError{std::string(SUPERVISE_SETTING) +
+            return SettingError{std::string(SUPERVISE_SETTING) +
                                            " must be 0 or 1 (was `" + *value + "`)"};
         }
         supervision.on = *value == "1";
@@ -81,7 +81,7 @@ std::variant<Supervision, SupervisionSettingError> read_supervision(const Enviro
     if (const auto value = env.get(TIMEOUT_SETTING)) {
         supervision.time_limit = parse_time_limit(*value);
         if (!supervision.time_limit) {
-            return SupervisionSettingError{std::string(TIMEOUT_SETTING) +
+            return SettingError{std::string(TIMEOUT_SETTING) +
                                            " must be a number of seconds > 0 (was `" + *value +
                                            "`)"};
         }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "cli/setting_error.hpp"
 #include "core/environment.hpp"
 
 namespace test_runner {
@@ -35,20 +36,11 @@ struct Supervision {
     friend bool operator==(const Supervision&, const Supervision&) = default;
 };
 
-// A malformed setting: the caller prints "error: " + message + "\n" on standard
-// error and exits 101, running nothing.
-struct SupervisionSettingError {
-    std::string message;
-
-    friend bool operator==(const SupervisionSettingError&,
-                           const SupervisionSettingError&) = default;
-};
-
 // TEST_RUNNER_SUPERVISE must be "0" or "1" when set; TEST_RUNNER_TIMEOUT, when
 // set, a decimal number of seconds above zero (digits, optionally a point and
 // more digits), and it implies supervision whatever TEST_RUNNER_SUPERVISE says.
 // The first malformed one, in that order, is the error.
-std::variant<Supervision, SupervisionSettingError> read_supervision(const Environment& env);
+std::variant<Supervision, SettingError> read_supervision(const Environment& env);
 
 // The time limit that a TEST_RUNNER_TIMEOUT value gives, or none when it is not
 // a number of seconds above zero. A limit beyond 10^9 seconds is held as 10^9

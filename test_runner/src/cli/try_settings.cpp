@@ -38,12 +38,12 @@ std::optional<Repeat> parse_repeat(std::string_view text) {
     return repeat;
 }
 
-std::variant<TrySettings, TrySettingError> read_try_settings(const Environment& env) {
+std::variant<TrySettings, SettingError> read_try_settings(const Environment& env) {
     TrySettings settings;
     if (const auto value = env.get(RETRIES_SETTING)) {
         const std::optional<std::uint32_t> retries = parse_count(*value);
         if (!retries) {
-            return TrySettingError{std::string(RETRIES_SETTING) + " must be a count (was `" +
+            return SettingError{std::string(RETRIES_SETTING) + " must be a count (was `" +
                                    *value + "`)"};
         }
         settings.retries = *retries;
@@ -51,7 +51,7 @@ std::variant<TrySettings, TrySettingError> read_try_settings(const Environment& 
     if (const auto value = env.get(REPEAT_SETTING)) {
         const std::optional<Repeat> repeat = parse_repeat(*value);
         if (!repeat) {
-            return TrySettingError{std::string(REPEAT_SETTING) +
+            return SettingError{std::string(REPEAT_SETTING) +
                                    " must be a count or until-fail:{count} (was `" + *value + "`)"};
         }
         settings.repeat = *repeat;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <variant>
 
+#include "cli/setting_error.hpp"
 #include "core/environment.hpp"
 
 namespace test_runner {
@@ -39,14 +40,6 @@ struct TrySettings {
     friend bool operator==(const TrySettings&, const TrySettings&) = default;
 };
 
-// A malformed setting: the caller prints "error: " + message + "\n" on standard
-// error and exits 101, running nothing.
-struct TrySettingError {
-    std::string message;
-
-    friend bool operator==(const TrySettingError&, const TrySettingError&) = default;
-};
-
 // A count: ASCII digits only (no sign, no spaces), at most 2^32 - 1.
 std::optional<std::uint32_t> parse_count(std::string_view text);
 
@@ -56,6 +49,6 @@ std::optional<Repeat> parse_repeat(std::string_view text);
 
 // Both settings, unset meaning 0 retries and one run; the first malformed one,
 // TEST_RUNNER_RETRIES before TEST_RUNNER_REPEAT, is the error.
-std::variant<TrySettings, TrySettingError> read_try_settings(const Environment& env);
+std::variant<TrySettings, SettingError> read_try_settings(const Environment& env);
 
 }  // namespace test_runner

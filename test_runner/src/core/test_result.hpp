@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,8 @@ struct RaisedFailure {
     // Where its printing begins in the test's output: what the test printed
     // itself comes before. The output's size when capture was off.
     std::size_t output_at = 0;
+
+    friend bool operator==(const RaisedFailure&, const RaisedFailure&) = default;
 };
 
 // A failed try of a test that the runner ran again: what the reports keep of it.
@@ -68,6 +71,8 @@ struct FailedTry {
     std::string output{};
     Duration measured_time{};
     std::optional<RaisedFailure> raised{};
+
+    friend bool operator==(const FailedTry&, const FailedTry&) = default;
 };
 
 // A completed test, as a test thread hands it to the main thread.
@@ -88,6 +93,18 @@ struct CompletedTest {
     std::vector<FailedTry> earlier_tries{};
 
     std::size_t try_number() const { return earlier_tries.size() + 1; }
+};
+
+// A try of a test (or a run of a repeated one) as it begins.
+struct TryStart {
+    // The try, or the run, counted from 1.
+    std::uint32_t run = 1;
+    // Time of the passed runs of a repeat before this one.
+    Duration earlier_runs_time{};
+    // The identifier of the try's thread; 0 when it runs on no thread of its own.
+    std::uint64_t thread_id = 0;
+
+    friend bool operator==(const TryStart&, const TryStart&) = default;
 };
 
 struct TimeThreshold {

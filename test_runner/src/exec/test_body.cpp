@@ -166,8 +166,6 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         }
         raised = after_failed_checks(std::move(raised), checks->close());
         done.measured_time = std::chrono::steady_clock::now() - start;
-        if (settings.time_options)
-            done.exec_time = done.measured_time;
         if (settings.watch != nullptr)
             settings.watch->test_ends(desc);
         running_test = nullptr;
@@ -189,11 +187,6 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         if (text.starts_with('\n'))
             text.remove_prefix(1);
         done.raised = RaisedFailure{std::move(raised.message), std::string(text), raised.output_at};
-    }
-    if (done.result.status == TestStatus::ok && settings.time_options &&
-        settings.time_options->error_on_excess &&
-        *done.exec_time >= settings.time_options->threshold_for(desc.test_type).critical) {
-        done.result = TestResult::time_limit_exceeded();
     }
     return done;
 }

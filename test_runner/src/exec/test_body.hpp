@@ -10,16 +10,14 @@ namespace test_runner {
 
 struct TestBodySettings {
     bool capture = true;
-    // Present when --report-time or --ensure-time is in force.
-    std::optional<TestTimeOptions> time_options{};
     // Told around the test's function, on its thread; null: nobody watches.
     TestWatch* watch = nullptr;
 };
 
 // Captures the test's output (unless capture is off), times it, calls its
-// function and catches whatever it raises, and returns the completed test. The
-// failure text of a failing test lands in its output, and the failure is also
-// kept on its own.
+// function and catches whatever it raises, and returns the completed test: its
+// measured time, not yet the time rules of the run. The failure text of a
+// failing test lands in its output, and the failure is also kept on its own.
 CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings);
 
 // Runs the calling thread's exit actions (registered by the test with

@@ -31,6 +31,8 @@ void skip(std::string_view reason) {
 
 void record_skip(CompletedTest& done, const TestSkipped& skipped) {
     done.result = TestResult::ignored();
+    if (skipped.has_reason())
+        done.result.ignore_message = std::string(skipped.reason());
     done.desc.ignore = true;
     // Records outlive the test's thread: the reason moves to lasting storage.
     done.desc.ignore_message = std::nullopt;

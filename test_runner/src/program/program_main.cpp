@@ -9,9 +9,6 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
-#include "cli/shard_setting.hpp"
-#include "cli/supervision_setting.hpp"
-#include "cli/try_settings.hpp"
 #include "color/color_terminal_factory.hpp"
 #include "core/environment.hpp"
 #include "core/sinks.hpp"
@@ -23,6 +20,7 @@
 #include "exec/fatal_failure.hpp"
 #include "exec/output_capture.hpp"
 #include "program/premature_exit_marker.hpp"
+#include "program/program_settings.hpp"
 #include "run/selection.hpp"
 #include "program/test_list_check.hpp"
 #include "run/test_run.hpp"
@@ -82,34 +80,23 @@ std::uint64_t clock_seed() {
         std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count());
 }
 
-RunSettings run_settings(const RunOptions& options, const Environment& env) {
+RunSettings run_settings(const RunOptions& options, const Environment& env,
+                         const ProgramSettings& program) {
     RunSettings settings;
-    settings.workers = worker_count(options, env);
-    settings.body = {!options.nocapture, options.time_options};
+    settings.threads = worker_count(options, env);
+    settings.body = {!options.nocapture};
     settings.run_tests = options.run_tests;
     settings.ignore_cleared = clears_ignore(options);
-    settings.fail_fast = options.fail_fast;
-    settings.stack_size = test_stack_size(env);
-    // Checked before the run (a worker's by its supervisor).
-    const auto tries = read_try_settings(env);
-    if (const auto* read = std::get_if<TrySettings>(&tries)) {
-        settings.retries = read->effective_retries();
-        settings.repeats = read->repeat.count;
-        settings.fail_fast = settings.fail_fast || read->repeat.until_fail;
-    }
+    settings.fail_fast = options.fail_fast || program.tries.repeat.until_fail;
+    settings.tries = {program.tries.effective_retries(), program.tries.repeat.count,
+                      options.time_options};
+    settings.stack_size = program.stack_size;
     return settings;
 }
 
-// How the selected tests run: in this process, or in supervised workers.
-struct RunMode {
-    Supervision supervision;
-    const std::vector<std::string>* args = nullptr;  // for the workers
-};
-
-int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
+int run_stage(const RunOptions& options, const ProgramSettings& program,
               std::span<const TestDescriptor> tests, const Environment& env,
-              std::string_view program_path, FdSink& stdout_sink, const RunMode& mode,
-              bool* left_running) {
+              const std::vector<std::string>& args, FdSink& stdout_sink, bool* left_running) {
     const bool capture = !options.nocapture;
     std::unique_ptr<ColorTerminal> terminal;
     if (should_use_color(options.color, capture, isatty(STDOUT_FILENO) == 1,
@@ -119,13 +106,14 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
     }
     OutputSink& out = terminal ? static_cast<OutputSink&>(*terminal) : stdout_sink;
 
-    const RunSettings settings = run_settings(options, env);
+    const RunSettings settings = run_settings(options, env, program);
 
-    auto writer = make_run_writer(options.format, out, terminal.get(), settings.workers > 1,
+    auto writer = make_run_writer(options.format, out, terminal.get(), settings.threads > 1,
                                   options.time_options);
     auto log = open_log(options);
     if (!log)
         return io_error_exit(log.error());
+    const std::string_view program_path = args.empty() ? std::string_view() : args.front();
     auto xml_file = open_xml_output_file(env, program_path);
     if (!xml_file)
         return io_error_exit(xml_file.error());
@@ -145,8 +133,8 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
     const auto started = std::chrono::steady_clock::now();
     std::vector<const TestDescriptor*> selected = select_tests(tests, options);
     // The tests of other shards count as filtered out.
-    if (shard)
-        keep_shard(selected, *shard);
+    if (program.shard)
+        keep_shard(selected, *program.shard);
     reporter.filtered_out(tests.size() - selected.size());
     std::optional<std::uint64_t> seed = options.shuffle_seed;
     if (!seed && options.shuffle)
@@ -157,9 +145,9 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
     if (seed)
         shuffle_tests(selected, *seed);
     bool troubled = false;
-    if (mode.supervision.on) {
+    if (program.supervision.on) {
         const IoResult<SupervisedRun> ran = supervise_tests(
-            selected, tests, settings, {*mode.args, mode.supervision.time_limit}, reporter);
+            selected, tests, settings, {args, program.supervision.time_limit}, reporter);
         if (!ran)
             return io_error_exit(ran.error());
         // As an unsupervised run whose main thread failed: no summary.
@@ -167,7 +155,9 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
             return EXIT_FAILED;
         troubled = ran.value().troubled;
     } else {
-        const IoStatus ran = run_tests(selected, settings, reporter, left_running);
+        RunEnd end;
+        const IoStatus ran = run_tests(selected, settings, reporter, &end);
+        *left_running = end.left_running;
         if (!ran)
             return io_error_exit(ran.error());
     }
@@ -199,41 +189,22 @@ int main_stage(const std::vector<std::string>& args, std::span<const TestDescrip
         return EXIT_FAILED;
     }
     const RunOptions& options = std::get<RunOptions>(outcome);
-    // The supervisor has checked the settings, and alone reports.
+    const auto settings = read_program_settings(env, options.list && !worker);
+    if (const auto* error = std::get_if<SettingError>(&settings)) {
+        (void)write_all(STDERR_FILENO, "error: " + error->message + "\n");
+        return EXIT_FAILED;
+    }
+    const ProgramSettings& program = std::get<ProgramSettings>(settings);
+    // The supervisor alone reports.
     if (worker)
-        return run_worker(*worker, tests, run_settings(options, env), left_running);
-    std::optional<Shard> shard;
-    if (!options.list) {
-        auto shard_setting = read_shard_setting(env);
-        if (const auto* error = std::get_if<ShardSettingError>(&shard_setting)) {
-            (void)write_all(STDERR_FILENO, "error: " + error->message + "\n");
-            return EXIT_FAILED;
-        }
-        shard = std::get<std::optional<Shard>>(shard_setting);
-    }
-    RunMode mode{{}, &args};
-    if (!options.list) {
-        auto supervision = read_supervision(env);
-        if (const auto* error = std::get_if<SupervisionSettingError>(&supervision)) {
-            (void)write_all(STDERR_FILENO, "error: " + error->message + "\n");
-            return EXIT_FAILED;
-        }
-        mode.supervision = std::get<Supervision>(supervision);
-        auto tries = read_try_settings(env);
-        if (const auto* error = std::get_if<TrySettingError>(&tries)) {
-            (void)write_all(STDERR_FILENO, "error: " + error->message + "\n");
-            return EXIT_FAILED;
-        }
-    }
+        return run_worker(*worker, tests, run_settings(options, env, program), left_running);
     if (options.logfile) {
         if (auto status = stdout_sink.write("warning: `--logfile` is deprecated"); !status) {
             return io_error_exit(status.error());
         }
     }
     return options.list ? list_stage(options, tests, env, stdout_sink)
-                        : run_stage(options, shard, tests, env,
-                                    args.empty() ? std::string_view() : args.front(), stdout_sink,
-                                    mode, left_running);
+                        : run_stage(options, program, tests, env, args, stdout_sink, left_running);
 }
 
 }  // namespace

@@ -23,6 +23,11 @@ public:
     // one that ended has already been started, before that one's result was
     // sent: its start follows that result, so the order stays as above.
     virtual IoStatus test_start(const TestDescriptor& desc) = 0;
+    // A try of a started test (or a run of a repeated one) begins: on its
+    // thread, the test's function is about to be called.
+    virtual IoStatus test_try_start(const TestDescriptor& /*desc*/, const TryStart& /*start*/) {
+        return {};
+    }
     // A test has run past the notice time and goes on.
     virtual IoStatus test_timeout(const TestDescriptor& desc) = 0;
     // A test has finished; its record is handed over, with the tries that
@@ -30,8 +35,8 @@ public:
     virtual IoStatus test_result(CompletedTest test) = 0;
     // A try of a started test failed and the test runs again: sent as it
     // happens, between its start and its result, for whoever cannot wait for
-    // the record (a supervised worker that may not live to send it). The
-    // record carries the same try among its earlier ones.
+    // the record (a supervisor, whose worker process may not live to send
+    // it). The record carries the same try among its earlier ones.
     virtual IoStatus test_failed_try(const TestDescriptor& /*desc*/, const FailedTry& /*failed*/) {
         return {};
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exec/failure_report.hpp"
+#include "exec/thread_identity.hpp"
 #include "run/selection.hpp"
 #include "run/test_thread.hpp"
 #include "test_runner/failure.hpp"
@@ -25,65 +25,54 @@ struct Running {
     pthread_t thread{};
     std::optional<Clock::time_point> deadline;
     TestDescriptor desc;
-    // The test's try (or run, when it repeats), counted from 1.
-    std::uint32_t run = 1;
-    // Its failed tries so far, when it gets more (retries).
-    std::vector<FailedTry> failed_tries;
-    // Time of its passed runs before this one (repeats).
-    Duration earlier_runs_time{};
-    // Its timeout event has been sent: a later try sends none.
-    bool noticed = false;
+    TestTries tries;
+    // A try that ended an earlier worker process, to settle before anything runs.
+    std::optional<CompletedTest> ended_try;
 };
 
-// How the start of a test went.
+// How the start of a try went.
 enum class Launch {
-    done,            // on a thread of its own, or already in the queue (ignored)
+    queued,          // its record is in the queue already (ignored, or an ended try)
+    on_thread,       // on a thread of its own
     on_main_thread,  // no thread to spare: the job waits to run on this thread
     refused,         // the system refused a thread for another reason
 };
 
-// Whether a test runs again after a try.
-enum class Again {
-    no,
-    retry,   // the try failed and the test has tries left
-    repeat,  // the run passed and the test has runs left
-};
-
 class Runner {
 public:
-    // No more slots than tests: a worker count far above the number of tests
+    // No more slots than tests: a thread count far above the number of tests
     // (--test-threads 1000000) must not cost memory.
     Runner(const RunSettings& settings, RunEvents& events, std::size_t test_count)
         : settings_(settings),
           events_(events),
           queue_(std::make_shared<CompletionQueue>()),
           running_(
-              std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.workers, 1))) {
+              std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.threads, 1))) {
         // The processors a test thread would get from this thread: those that
         // a thread made on one chosen processor takes back.
         have_run_cpus_ = pthread_getaffinity_np(pthread_self(), sizeof run_cpus_, &run_cpus_) == 0;
     }
 
-    IoStatus run(std::span<const TestDescriptor* const> tests) {
-        IoStatus status = settings_.workers <= 1 ? run_serial(tests) : run_parallel(tests);
+    IoStatus run(std::span<PlannedTest> plan, RunEnd* end) {
+        IoStatus status = settings_.threads <= 1 ? run_serial(plan) : run_parallel(plan);
         detach_running();
         join_ended(0);
+        end->stopped = stopped_;
+        end->left_running = left_running_;
         return status;
     }
-
-    bool left_running() const { return left_running_; }
 
 private:
     // One test at a time: its start is sent before it runs, and its thread has
     // ended (thread_local objects destroyed, whatever they print written)
     // before its result is sent and the next test starts.
-    IoStatus run_serial(std::span<const TestDescriptor* const> tests) {
-        for (const TestDescriptor* listed : tests) {
-            const TestDescriptor& test = take_slot(0, *listed);
-            TEST_RUNNER_TRY(events_.test_start(test));
+    IoStatus run_serial(std::span<PlannedTest> plan) {
+        for (PlannedTest& planned : plan) {
+            take_slot(0, planned);
+            TEST_RUNNER_TRY(send_start(0));
             Completion done;
             while (true) {
-                complete_launch(launch(0, test));
+                TEST_RUNNER_TRY(start_try(0));
                 done = queue_->pop();
                 if (const std::optional<pthread_t> thread = release_slot(done.slot))
                     join_test_thread(*thread);
@@ -93,10 +82,12 @@ private:
                 if (again == Again::retry)
                     TEST_RUNNER_TRY(send_failed_try(done.slot));
             }
-            const bool failed = counts_as_failed(done);
+            const bool failed = done.test.result.counts_as_failed();
             TEST_RUNNER_TRY(report(std::move(done)));
-            if (failed && settings_.fail_fast)
+            if (failed && settings_.fail_fast) {
+                stopped_ = true;
                 break;
+            }
         }
         return {};
     }
@@ -106,21 +97,21 @@ private:
     // writes and the wake of whoever reads them overlap the new test instead of
     // holding up its start. The new test's start is sent after that result, so
     // the events keep their order (and never show more tests in flight than
-    // there are workers), though the test may already be running.
+    // there are threads), though the test may already be running.
     //
     // The new thread is made on the processor where the ended test handed its
     // record over. That processor is about to fall idle, but while the ended
     // thread winds down it still looks busy, and a thread placed by the system
     // would land beside the other running test, with one processor idle until
     // the system moves it. The ended thread is joined later, off this path.
-    IoStatus run_parallel(std::span<const TestDescriptor* const> tests) {
+    IoStatus run_parallel(std::span<PlannedTest> plan) {
         std::size_t next = 0;
         std::size_t running = 0;
-        while (next < tests.size() && running < settings_.workers) {
+        while (next < plan.size() && running < settings_.threads) {
             const std::size_t slot = free_slot();
-            const TestDescriptor& test = take_slot(slot, *tests[next++]);
-            TEST_RUNNER_TRY(events_.test_start(test));
-            complete_launch(launch(slot, test));
+            take_slot(slot, plan[next++]);
+            TEST_RUNNER_TRY(send_start(slot));
+            TEST_RUNNER_TRY(start_try(slot));
             ++running;
         }
         while (running > 0) {
@@ -133,7 +124,7 @@ private:
                     done = queue_->pop();
                 }
                 if (!done)
-                    TEST_RUNNER_TRY(send_timeouts());
+                    TEST_RUNNER_TRY(send_notices());
             }
             const std::size_t slot = done->slot;
             if (const std::optional<pthread_t> thread = release_slot(slot))
@@ -143,23 +134,26 @@ private:
                 // to report yet.
                 if (again == Again::retry)
                     TEST_RUNNER_TRY(send_failed_try(slot));
-                complete_launch(launch(slot, running_[slot].desc, done->cpu));
+                TEST_RUNNER_TRY(start_try(slot, done->cpu));
                 join_ended(running_.size());
                 continue;
             }
             --running;
-            const bool stops = settings_.fail_fast && counts_as_failed(*done);
+            const bool stops = settings_.fail_fast && done->test.result.counts_as_failed();
             std::optional<Launch> started;
-            if (!stops && next < tests.size()) {
-                started = launch(slot, take_slot(slot, *tests[next++]), done->cpu);
+            if (!stops && next < plan.size()) {
+                take_slot(slot, plan[next++]);
+                TEST_RUNNER_TRY(launch(slot, &started.emplace(), done->cpu));
                 ++running;
             }
             TEST_RUNNER_TRY(report(std::move(*done)));
             // Tests still running are neither waited for nor reported.
-            if (stops)
+            if (stops) {
+                stopped_ = true;
                 return {};
+            }
             if (started) {
-                TEST_RUNNER_TRY(events_.test_start(running_[slot].desc));
+                TEST_RUNNER_TRY(send_start(slot));
                 complete_launch(*started);
             }
             join_ended(running_.size());
@@ -183,115 +177,93 @@ private:
         return earliest;
     }
 
-    IoStatus send_timeouts() {
+    IoStatus send_notices() {
         const auto now = Clock::now();
         for (Running& r : running_) {
             if (r.active && r.deadline && *r.deadline <= now) {
                 r.deadline.reset();
-                r.noticed = true;
+                r.tries.noticed = true;
                 TEST_RUNNER_TRY(events_.test_timeout(r.desc));
             }
         }
         return {};
     }
 
-    // The slot's own copy of the next test's descriptor, as the run sees it.
-    const TestDescriptor& take_slot(std::size_t slot, const TestDescriptor& listed) {
+    // The slot takes the next planned test: its own copy of the descriptor,
+    // as the run sees it, and what an earlier worker left of it.
+    void take_slot(std::size_t slot, PlannedTest& planned) {
         Running& r = running_[slot];
-        r.desc = as_selected(listed, settings_.ignore_cleared);
-        r.run = 1;
-        r.failed_tries.clear();
-        r.earlier_runs_time = {};
-        r.noticed = false;
-        if (first_test_) {
-            first_test_ = false;
-            r.run += settings_.first_test_earlier_tries;
+        r.desc = as_selected(*planned.test, settings_.ignore_cleared);
+        r.tries = TestTries{};
+        r.ended_try.reset();
+        if (planned.carried) {
+            r.tries = std::move(planned.carried->tries);
+            r.ended_try = std::move(planned.carried->ended_try);
+            if (r.ended_try)
+                r.ended_try->desc = r.desc;
         }
-        return r.desc;
     }
 
-    // Whether the test of a handed-over try runs again: a failed try with
-    // retries left, kept for the report, or a passed run with runs to go. A
-    // test that does not run again gets what its record carries of the others.
+    // The test's start, unless an earlier worker sent it.
+    IoStatus send_start(std::size_t slot) {
+        Running& r = running_[slot];
+        if (r.tries.started)
+            return {};
+        r.tries.started = true;
+        return events_.test_start(r.desc);
+    }
+
+    // The next try of the slot's test, start to finish of its launch.
+    IoStatus start_try(std::size_t slot, int start_cpu = -1) {
+        Launch launched{};
+        TEST_RUNNER_TRY(launch(slot, &launched, start_cpu));
+        complete_launch(launched);
+        return {};
+    }
+
+    // Whether the test of a handed-over try runs again, by the one policy of
+    // tries; a test that does not run again gets its record settled.
     Again runs_again(Completion& done) {
         Running& r = running_[done.slot];
-        settle(done);
-        if (done.test.result.status == TestStatus::ignored)
-            return Again::no;
-        const bool failed = done.test.result.counts_as_failed();
-        if (settings_.repeats > 1) {
-            if (!failed && r.run < settings_.repeats) {
-                r.earlier_runs_time += done.test.measured_time;
-                ++r.run;
-                return Again::repeat;
-            }
-            done.test.measured_time += r.earlier_runs_time;
-            if (failed)
-                add_run_line(done.test, r.run, settings_.repeats);
-            return Again::no;
-        }
-        if (failed && r.run <= settings_.retries) {
-            // The note on backtraces belongs with a failure that gets reported:
-            // one that a try printed is due again.
-            if (done.test.output.ends_with(BACKTRACE_NOTE))
-                set_backtrace_note_due(true);
-            r.failed_tries.push_back(FailedTry{std::move(done.test.result),
-                                               std::move(done.test.output), done.test.measured_time,
-                                               std::move(done.test.raised)});
-            ++r.run;
-            return Again::retry;
-        }
-        done.test.earlier_tries = std::move(r.failed_tries);
-        r.failed_tries.clear();
-        return Again::no;
+        const bool exit_actions_failed = done.exit_actions_failed;
+        done.exit_actions_failed = false;
+        return after_try(settings_.tries, r.tries, done.test, exit_actions_failed);
     }
 
     IoStatus send_failed_try(std::size_t slot) {
         const Running& r = running_[slot];
-        return events_.test_failed_try(r.desc, r.failed_tries.back());
+        return events_.test_failed_try(r.desc, r.tries.failed.back());
     }
 
-    // A test that failed after its exit actions failed is reported failed.
-    static void settle(Completion& done) {
-        if (done.exit_actions_failed && done.test.result.status == TestStatus::ok) {
-            done.test.result = TestResult::failed_with_message("panicked after reporting success");
-        }
-        done.exit_actions_failed = false;
-    }
-
-    // "failed on run K of N" follows the failure text: in the runner's own
-    // message when the failure is one, else at the end of the output (and of
-    // the failure's own text, which the CI document shows apart).
-    static void add_run_line(CompletedTest& test, std::uint32_t run, std::uint32_t runs) {
-        const std::string line =
-            "failed on run " + std::to_string(run) + " of " + std::to_string(runs);
-        if (test.result.status == TestStatus::failed_with_message) {
-            test.result.message += '\n';
-            test.result.message += line;
-            return;
-        }
-        test.output += line;
-        test.output += '\n';
-        if (test.raised) {
-            test.raised->text += line;
-            test.raised->text += '\n';
-        }
-    }
-
-    // Starts the test whose descriptor take_slot put in the slot: ignored at
-    // once, or on a new thread (made on start_cpu, when known). When the
-    // system gives no thread, what follows is left to complete_launch, once
-    // the test's start has been sent.
-    Launch launch(std::size_t slot, const TestDescriptor& test, int start_cpu = -1) {
+    // Starts the next try of the slot's test: a try that ended an earlier
+    // worker, or an ignored test, goes to the queue at once; else the try's
+    // start is sent and it gets a new thread (made on start_cpu, when known).
+    // When the system gives no thread, what follows is left to
+    // complete_launch, once the test's start has been sent.
+    IoStatus launch(std::size_t slot, Launch* launched, int start_cpu = -1) {
         Running& r = running_[slot];
         r.active = true;
         r.on_thread = false;
         r.deadline.reset();
-        if (!settings_.run_tests || test.ignore) {
-            queue_->push({slot, CompletedTest{test, TestResult::ignored(), std::nullopt, {}}});
-            return Launch::done;
+        *launched = Launch::queued;
+        if (r.ended_try) {
+            queue_->push({slot, std::move(*r.ended_try), false, -1});
+            r.ended_try.reset();
+            return {};
         }
-        if (settings_.workers > 1 && !r.noticed)
+        const TestDescriptor& test = r.desc;
+        if (!settings_.run_tests || test.ignore) {
+            std::optional<std::string> reason;
+            if (test.ignore_message)
+                reason.emplace(*test.ignore_message);
+            queue_->push({slot, CompletedTest{test, TestResult::ignored(std::move(reason))}});
+            return {};
+        }
+        // Before the thread is made: a watch from another process times the
+        // try from here, and the thread takes the identifier given.
+        TEST_RUNNER_TRY(events_.test_try_start(
+            test, TryStart{r.tries.run, r.tries.earlier_runs_time, peek_next_thread_id()}));
+        if (settings_.threads > 1 && !r.tries.noticed)
             r.deadline = Clock::now() + settings_.timeout_notice;
         auto job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_});
         if (start_cpu >= 0 && have_run_cpus_) {
@@ -302,14 +274,15 @@ private:
         if (const auto* started = std::get_if<ThreadStarted>(&outcome)) {
             r.on_thread = true;
             r.thread = started->thread;
-            return Launch::done;
-        }
-        if (std::holds_alternative<ThreadWouldBlock>(outcome)) {
+            *launched = Launch::on_thread;
+        } else if (std::holds_alternative<ThreadWouldBlock>(outcome)) {
             waiting_job_ = std::move(job);
-            return Launch::on_main_thread;
+            *launched = Launch::on_main_thread;
+        } else {
+            refused_code_ = std::get<ThreadRefused>(outcome).code;
+            *launched = Launch::refused;
         }
-        refused_code_ = std::get<ThreadRefused>(outcome).code;
-        return Launch::refused;
+        return {};
     }
 
     // Runs a job that found no thread on this thread (out of threads for now),
@@ -333,11 +306,6 @@ private:
             return std::nullopt;
         r.on_thread = false;
         return r.thread;
-    }
-
-    // Of a settled completion (runs_again has seen it).
-    static bool counts_as_failed(const Completion& done) {
-        return done.test.result.counts_as_failed();
     }
 
     // Sends the result of a handed-over test.
@@ -379,18 +347,23 @@ private:
     cpu_set_t run_cpus_{};  // when have_run_cpus_
     bool have_run_cpus_ = false;
     bool left_running_ = false;
-    // The next test to take a slot is the run's first.
-    bool first_test_ = true;
+    bool stopped_ = false;
 };
 
 }  // namespace
 
+IoStatus run_tests(std::span<PlannedTest> plan, const RunSettings& settings, RunEvents& events,
+                   RunEnd* end) {
+    Runner runner(settings, events, plan.size());
+    return runner.run(plan, end);
+}
+
 IoStatus run_tests(std::span<const TestDescriptor* const> tests, const RunSettings& settings,
-                   RunEvents& events, bool* left_running) {
-    Runner runner(settings, events, tests.size());
-    IoStatus status = runner.run(tests);
-    *left_running = runner.left_running();
-    return status;
+                   RunEvents& events, RunEnd* end) {
+    std::vector<PlannedTest> plan(tests.size());
+    for (std::size_t i = 0; i < tests.size(); ++i)
+        plan[i].test = tests[i];
+    return run_tests(plan, settings, events, end);
 }
 
 }  // namespace test_runner

@@ -2,10 +2,12 @@
 #include "supervise/supervisor.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -15,9 +17,11 @@
 #include "core/lasting_text.hpp"
 #include "core/sinks.hpp"
 #include "run/selection.hpp"
+#include "supervise/culprit.hpp"
 #include "supervise/ending_text.hpp"
-#include "supervise/frame.hpp"
-#include "supervise/run_ledger.hpp"
+#include "supervise/rerun_plan.hpp"
+#include "supervise/watchdog.hpp"
+#include "supervise/worker_messages.hpp"
 #include "supervise/worker_process.hpp"
 #include "test_runner/failure.hpp"
 
@@ -27,61 +31,46 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a worker has to report a test past its time limit, and how long it
-// then has between SIGTERM and SIGKILL.
-constexpr auto HANG_REPORT_WAIT = std::chrono::seconds(5);
-constexpr auto TERMINATE_GRACE = std::chrono::seconds(1);
 // How often the end of a worker is looked for where the system gives no
 // process descriptor to wait on.
 constexpr auto EXIT_POLL = std::chrono::milliseconds(50);
-// How long frames may gather between two reads of a parallel run's worker,
+// How long messages may gather between two reads of a parallel run's worker,
 // unless the last read brought this much.
 constexpr auto LINGER = std::chrono::milliseconds(1);
 constexpr std::size_t LINGER_BELOW = 16384;
 
-// The texts of a test in flight, as its frames bring them.
-struct TestTexts {
-    std::string output;
-    std::string message;
-    std::string crash_output;
-    std::string hang_output;
-    std::string hang_backtrace;
-    std::string ignore_message;
-    std::string raised_message;
-    std::string raised_text;
-
-    std::string& part(TextPart part) {
-        switch (part) {
-            case TextPart::output:
-                return output;
-            case TextPart::message:
-                return message;
-            case TextPart::crash_output:
-                return crash_output;
-            case TextPart::hang_output:
-                return hang_output;
-            case TextPart::hang_backtrace:
-                break;
-            case TextPart::ignore_message:
-                return ignore_message;
-            case TextPart::raised_message:
-                return raised_message;
-            case TextPart::raised_text:
-                return raised_text;
-        }
-        return hang_backtrace;
-    }
-};
-
-// The first frame of a worker that names how the process ends.
-struct Ending {
-    FrameKind kind = FrameKind::crashed;
-    std::uint32_t test = NO_TEST;
-    std::optional<std::uint32_t> value;  // the signal, or the status of exit()
-};
-
 void error_line(const std::string& text) {
     (void)write_all(STDERR_FILENO, "error: " + text + "\n");
+}
+
+// The process group of the current worker, for the handler of the signals
+// that end the program: what the worker's tests started must not outlive it.
+std::atomic<pid_t> worker_group{0};
+
+constexpr int STOP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void on_stop_signal(int sig) {
+    const int saved_errno = errno;
+    if (const pid_t group = worker_group.load(); group > 0) {
+        (void)::kill(-group, sig);
+        (void)::kill(-group, SIGKILL);
+    }
+    // The program ends as it would have without this handler.
+    (void)::signal(sig, SIG_DFL);
+    (void)::raise(sig);
+    errno = saved_errno;
+}
+
+void pass_on_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : STOP_SIGNALS) {
+        struct sigaction previous {};
+        // A signal ignored when the program started (nohup) stays ignored.
+        if (sigaction(sig, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
+            sigaction(sig, &action, nullptr);
+    }
 }
 
 class Supervisor {
@@ -93,16 +82,18 @@ public:
           settings_(settings),
           options_(options),
           events_(events),
-          ledger_(indexes_of(selected, program_tests),
-                  static_cast<std::uint32_t>(std::min<std::size_t>(settings.workers, 0xffffffffU))),
-          names_hash_(names_hash(program_tests)) {}
+          plan_(indexes_of(selected, program_tests),
+                static_cast<std::uint32_t>(std::min<std::size_t>(settings.threads, 0xffffffffU))),
+          watchdog_(options.time_limit),
+          hello_(hello_of(program_tests)) {}
 
     IoResult<SupervisedRun> run() {
-        while (!run_.stopped && !fail_fast_stop_) {
-            const std::optional<LedgerPlan> plan = ledger_.next_plan();
-            if (!plan)
+        pass_on_stop_signals();
+        while (!run_.stopped && !run_over_) {
+            std::optional<WorkerTests> tests = plan_.next_worker();
+            if (!tests)
                 break;
-            TEST_RUNNER_TRY(supervise_worker(*plan));
+            TEST_RUNNER_TRY(supervise_worker(std::move(*tests)));
         }
         return run_;
     }
@@ -117,72 +108,73 @@ private:
         return order;
     }
 
+    bool known(std::uint32_t test) const { return test < program_tests_.size(); }
+
     TestDescriptor desc(std::uint32_t test) const {
         return as_selected(program_tests_[test], settings_.ignore_cleared);
     }
 
     // --- one worker, from its start to its end ----------------------------
 
-    IoStatus supervise_worker(const LedgerPlan& plan) {
-        plan_ = &plan;
-        // A test that the last worker ran again from its start (it ran beside
-        // a crash) starts its tries afresh; only the retried culprit, first
-        // in this plan, keeps its own.
-        std::erase_if(failed_tries_,
-                      [this](const auto& entry) { return !retried_ || entry.first != *retried_; });
-        first_test_earlier_tries_ = 0;
-        if (retried_ && !plan.tests.empty() && plan.tests.front() == *retried_)
-            first_test_earlier_tries_ = static_cast<std::uint32_t>(failed_tries_[*retried_].size());
-        retried_.reset();
-        reader_ = FrameReader();
+    IoStatus supervise_worker(WorkerTests tests) {
+        tests_ = std::move(tests);
+        reader_ = MessageReader();
         texts_.clear();
-        started_at_.clear();
-        ending_.reset();
+        ending_ = WorkerEnding();
         ending_note_due_ = true;
-        hung_.reset();
-        hang_reported_ = false;
-        done_ = false;
+        watchdog_.worker_started();
+        done_.reset();
         worker_failed_ = false;
         events_open_ = true;
         int error = 0;
         worker_ = WorkerProcess::start(options_.args, &error);
         if (!worker_)
             fail("failed to start a worker process: " + IoError{error}.describe());
+        worker_group.store(worker_->group());
 
         IoStatus status = watch_worker();
         if (!status || run_.stopped) {
-            worker_.reset();  // killed and reaped
+            end_worker();
             return status;
         }
         const int wait_status = worker_->wait();
-        status = read_events(true);
-        worker_.reset();
+        status = read_messages(true);
+        end_worker();
         if (!status)
             return status;
         return conclude(wait_status);
     }
 
-    // Reads frames and keeps the time until the worker has ended.
+    // The worker and all that its tests started end here, whatever it did.
+    void end_worker() {
+        worker_.reset();
+        worker_group.store(0);
+    }
+
+    // Reads messages and keeps the time until the worker has ended.
     IoStatus watch_worker() {
-        enum class Phase { running, reporting_hang, terminating };
-        Phase phase = Phase::running;
-        Clock::time_point phase_deadline{};
         while (true) {
-            std::optional<Clock::time_point> deadline;
-            if (phase != Phase::running) {
-                deadline = phase_deadline;
-            } else if (options_.time_limit) {
-                deadline = earliest_limit();
+            const Watchdog::Step step = watchdog_.step(Clock::now());
+            switch (step.action) {
+                case Watchdog::Action::ask_report:
+                    (void)worker_->send(sized_record(Command{CommandKind::report_hung, step.test}));
+                    break;
+                case Watchdog::Action::terminate:
+                    worker_->signal_group(SIGTERM);
+                    break;
+                case Watchdog::Action::kill:
+                    worker_->signal_group(SIGKILL);
+                    break;
+                case Watchdog::Action::none:
+                    break;
             }
             int timeout_ms = -1;
-            const auto now = Clock::now();
-            if (deadline) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now);
+            if (step.next) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*step.next - Clock::now());
                 timeout_ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
             }
-            if (worker_->exit_fd() < 0 && (timeout_ms < 0 || timeout_ms > EXIT_POLL.count())) {
+            if (worker_->exit_fd() < 0 && (timeout_ms < 0 || timeout_ms > EXIT_POLL.count()))
                 timeout_ms = static_cast<int>(EXIT_POLL.count());
-            }
             pollfd fds[2] = {{events_open_ ? worker_->events_fd() : -1, POLLIN, 0},
                              {worker_->exit_fd(), POLLIN, 0}};
             const int ready = ::poll(fds, 2, timeout_ms);
@@ -190,71 +182,27 @@ private:
                 fail("failed to wait for the worker process: " + IoError{errno}.describe());
             if (ready > 0 && fds[0].revents != 0) {
                 std::size_t bytes = 0;
-                TEST_RUNNER_TRY(read_events(false, &bytes));
-                // Frames come in bursts of small ones while tests run: a moment's
-                // pause lets the next ones gather, so that one wake-up of this
-                // process reads many, and a worker's write seldom has a reader to
-                // wake. Not after much output (a pause would slow the worker, which
-                // waits on a full pipe), nor while a worker waits for the go-on of
-                // each start.
-                if (settings_.workers > 1 && bytes < LINGER_BELOW)
+                TEST_RUNNER_TRY(read_messages(false, &bytes));
+                // Messages come in bursts of small ones while tests run: a
+                // moment's pause lets the next ones gather, so that one wake-up
+                // of this process reads many, and a worker's write seldom has a
+                // reader to wake. Not after much output (a pause would slow the
+                // worker, which waits on a full pipe), nor while a worker waits
+                // for the go-on of each start.
+                if (settings_.threads > 1 && bytes < LINGER_BELOW)
                     std::this_thread::sleep_for(LINGER);
             }
             if (run_.stopped || (ready > 0 && fds[1].revents != 0) ||
                 (worker_->exit_fd() < 0 && worker_->ended())) {
                 return {};
             }
-
-            const auto later = Clock::now();
-            if (phase == Phase::running && options_.time_limit) {
-                if (const std::optional<std::uint32_t> late = past_limit(later)) {
-                    hung_ = late;
-                    hang_reported_ = false;
-                    (void)worker_->send(encode_command(CommandKind::report_hung, *late));
-                    phase = Phase::reporting_hang;
-                    phase_deadline = later + HANG_REPORT_WAIT;
-                }
-            } else if (phase == Phase::reporting_hang) {
-                if (!hung_) {
-                    phase = Phase::running;  // it finished while it was being asked
-                } else if (hang_reported_ || later >= phase_deadline) {
-                    worker_->signal_group(SIGTERM);
-                    phase = Phase::terminating;
-                    phase_deadline = later + TERMINATE_GRACE;
-                }
-            } else if (phase == Phase::terminating && later >= phase_deadline) {
-                worker_->signal_group(SIGKILL);
-                phase_deadline = later + std::chrono::hours(1);
-            }
         }
     }
 
-    std::optional<Clock::time_point> earliest_limit() const {
-        std::optional<Clock::time_point> earliest;
-        for (const std::uint32_t test : ledger_.in_flight()) {
-            const auto it = started_at_.find(test);
-            if (it == started_at_.end())
-                continue;
-            const auto limit = it->second + options_.time_limit->duration;
-            if (!earliest || limit < *earliest)
-                earliest = limit;
-        }
-        return earliest;
-    }
-
-    std::optional<std::uint32_t> past_limit(Clock::time_point now) const {
-        for (const std::uint32_t test : ledger_.in_flight()) {
-            const auto it = started_at_.find(test);
-            if (it != started_at_.end() && now - it->second >= options_.time_limit->duration)
-                return test;
-        }
-        return std::nullopt;
-    }
-
-    // Reads what the pipe holds and handles its frames: all of it to the end
+    // Reads what the pipe holds and handles its messages: all of it to the end
     // (the worker has ended), or else until a read leaves nothing behind, which
     // spares the read that would only say so.
-    IoStatus read_events(bool to_the_end = false, std::size_t* bytes = nullptr) {
+    IoStatus read_messages(bool to_the_end = false, std::size_t* bytes = nullptr) {
         char buffer[65536];
         while (events_open_) {
             const ssize_t got = ::read(worker_->events_fd(), buffer, sizeof buffer);
@@ -269,168 +217,133 @@ private:
             reader_.feed({buffer, static_cast<std::size_t>(got)});
             if (bytes != nullptr)
                 *bytes += static_cast<std::size_t>(got);
-            while (const std::optional<Frame> frame = reader_.next())
-                TEST_RUNNER_TRY(on_frame(*frame));
+            while (const std::optional<Message> message = reader_.next())
+                TEST_RUNNER_TRY(on_message(*message));
             if (!to_the_end && static_cast<std::size_t>(got) < sizeof buffer)
                 break;
         }
         return {};
     }
 
-    IoStatus on_frame(const Frame& frame) {
-        switch (frame.kind) {
-            case FrameKind::hello:
-                return on_hello(frame);
-            case FrameKind::started:
-                return on_started(frame);
-            case FrameKind::notice:
-                if (frame.test < program_tests_.size() && !noticed(frame.test)) {
-                    noticed_.push_back(frame.test);
-                    return events_.test_timeout(desc(frame.test));
-                }
+    IoStatus on_message(const Message& message) {
+        const std::uint32_t test = message.test;
+        switch (message.kind) {
+            case MessageKind::hello:
+                on_hello(message.body);
                 return {};
-            case FrameKind::text:
-                if (frame.part <= static_cast<std::uint8_t>(TextPart::raised_text)) {
-                    texts_[frame.test]
-                        .part(static_cast<TextPart>(frame.part))
-                        .append(frame.payload);
-                }
+            case MessageKind::done:
+                done_ = wire::decode<Done>(message.body);
                 return {};
-            case FrameKind::result:
-                return on_result(frame);
-            case FrameKind::failed_try:
-                on_failed_try(frame);
-                return {};
-            case FrameKind::crashed:
-            case FrameKind::exited:
-                if (const auto payload = decode_ending(frame.payload); payload && !ending_) {
-                    ending_ = Ending{frame.kind, frame.test, payload->value};
-                    ending_note_due_ = payload->note_due;
-                }
-                return {};
-            case FrameKind::hang_report_done:
-                if (const auto payload = decode_ending(frame.payload);
-                    payload && hung_ && *hung_ == frame.test) {
-                    hang_reported_ = true;
-                    ending_note_due_ = payload->note_due;
-                }
-                return {};
-            case FrameKind::runner_failed:
+            case MessageKind::runner_failed:
                 worker_failed_ = true;
                 return {};
-            case FrameKind::done:
-                done_ = true;
+            case MessageKind::crashed:
+            case MessageKind::exited:
+                if (const auto ending = wire::decode<Ending>(message.body);
+                    ending && !ending_.ending_kind) {
+                    ending_.ending_kind = message.kind;
+                    ending_.ending_test = test;
+                    ending_.ending_value = ending->value;
+                    ending_note_due_ = ending->note_due;
+                }
+                return {};
+            default:
+                break;
+        }
+        if (!known(test))
+            return {};
+        switch (message.kind) {
+            case MessageKind::test_start:
+                plan_.test_started(test);
+                TEST_RUNNER_TRY(events_.test_start(desc(test)));
+                if (settings_.threads <= 1)
+                    (void)worker_->send(sized_record(Command{CommandKind::go_on, test}));
+                return {};
+            case MessageKind::try_start:
+                if (const auto start = wire::decode<TryStart>(message.body)) {
+                    plan_.try_started(test, *start);
+                    watchdog_.try_started(test, Clock::now());
+                    next_thread_id_ = std::max(next_thread_id_, start->thread_id + 1);
+                }
+                return {};
+            case MessageKind::notice:
+                plan_.noticed(test);
+                return events_.test_timeout(desc(test));
+            case MessageKind::failed_try:
+                if (auto failed = wire::decode<FailedTry>(message.body)) {
+                    watchdog_.try_ended(test);
+                    plan_.try_failed(test, std::move(*failed));
+                    texts_.erase(test);
+                }
+                return {};
+            case MessageKind::result:
+                if (auto result = wire::decode<ResultMessage>(message.body)) {
+                    watchdog_.try_ended(test);
+                    plan_.reported(test);
+                    texts_.erase(test);
+                    note_due_ = note_due_ && result->note_due;
+                    result->test.desc = desc(test);
+                    // TODO(report-records): the writers read a skip's reason from the
+                    // result; until then its descriptor carries it.
+                    if (result->test.result.status == TestStatus::ignored) {
+                        result->test.desc.ignore = true;
+                        result->test.desc.ignore_message.reset();
+                        if (result->test.result.ignore_message)
+                            result->test.desc.ignore_message =
+                                lasting_text(*result->test.result.ignore_message);
+                    }
+                    return events_.test_result(std::move(result->test));
+                }
+                return {};
+            case MessageKind::crash_output:
+                texts_[test].crash_output.append(message.body);
+                return {};
+            case MessageKind::hang_output:
+                texts_[test].hang_output.append(message.body);
+                return {};
+            case MessageKind::hang_backtrace:
+                texts_[test].hang_backtrace.append(message.body);
+                return {};
+            case MessageKind::hang_report_done:
+                if (const auto ending = wire::decode<Ending>(message.body)) {
+                    watchdog_.report_done(test);
+                    ending_note_due_ = ending->note_due;
+                }
+                return {};
+            default:
                 return {};
         }
-        return {};
     }
 
-    bool noticed(std::uint32_t test) const {
-        return std::find(noticed_.begin(), noticed_.end(), test) != noticed_.end();
-    }
-
-    IoStatus on_hello(const Frame& frame) {
-        if (frame.payload.size() != 8 || get_u64(frame.payload.data()) != names_hash_) {
-            error_line(
-                "the worker process does not have this program's tests (was the program "
-                "replaced during the run?)");
+    void on_hello(std::string_view body) {
+        const std::optional<Hello> hello = wire::decode<Hello>(body);
+        if (!hello || hello->names_hash != hello_.names_hash) {
+            // The same file with other names is a program whose names change
+            // from one start to the next; another file, a program replaced.
+            const bool same_program = hello && hello->program_device == hello_.program_device &&
+                                      hello->program_inode == hello_.program_inode &&
+                                      hello->program_mtime_ns == hello_.program_mtime_ns;
+            error_line(same_program
+                           ? "the worker process has other test names than this program: a "
+                             "supervised run needs the same names in every start of the program "
+                             "(are names or table labels made at run time?)"
+                           : "the worker process does not have this program's tests (was the "
+                             "program replaced during the run?)");
             run_.stopped = true;
-            return {};
+            return;
         }
         WorkerPlan plan;
-        plan.names_hash = names_hash_;
-        plan.workers = plan_->workers;
+        plan.names_hash = hello_.names_hash;
+        plan.threads = tests_.threads;
         // The first worker numbers its threads as an unsupervised run does.
         plan.first_thread_id = next_thread_id_;
         plan.note_due = note_due_;
-        plan.confirm_starts = settings_.workers <= 1;
-        plan.first_test_earlier_tries = first_test_earlier_tries_;
-        plan.tests = plan_->tests;
-        (void)worker_->send(encode_plan(plan));
-        return {};
+        plan.confirm_starts = settings_.threads <= 1;
+        plan.tests = std::move(tests_.tests);
+        (void)worker_->send(sized_record(plan));
     }
 
-    IoStatus on_started(const Frame& frame) {
-        const std::uint32_t test = frame.test;
-        if (test >= program_tests_.size())
-            return {};
-        if (frame.payload.size() == 8)
-            next_thread_id_ = std::max(next_thread_id_, get_u64(frame.payload.data()) + 1);
-        started_at_[test] = Clock::now();
-        if (ledger_.started(test))
-            TEST_RUNNER_TRY(events_.test_start(desc(test)));
-        if (settings_.workers <= 1)
-            (void)worker_->send(encode_command(CommandKind::go_on, test));
-        return {};
-    }
-
-    // A try that failed in the worker, which runs the test again.
-    void on_failed_try(const Frame& frame) {
-        const std::uint32_t test = frame.test;
-        const std::optional<ResultPayload> payload = decode_result(frame.payload);
-        if (test >= program_tests_.size() || !payload)
-            return;
-        TestTexts texts = std::move(texts_[test]);
-        texts_.erase(test);
-        FailedTry failed;
-        failed.result.status = static_cast<TestStatus>(payload->status);
-        failed.result.message = std::move(texts.message);
-        failed.output = std::move(texts.output);
-        failed.measured_time = Duration(payload->measured_time_ns);
-        if (payload->has_raised) {
-            failed.raised =
-                RaisedFailure{std::move(texts.raised_message), std::move(texts.raised_text),
-                              static_cast<std::size_t>(payload->raised_output_at)};
-        }
-        failed_tries_[test].push_back(std::move(failed));
-    }
-
-    IoStatus on_result(const Frame& frame) {
-        const std::uint32_t test = frame.test;
-        const std::optional<ResultPayload> payload = decode_result(frame.payload);
-        if (test >= program_tests_.size() || !payload)
-            return {};
-        TestTexts texts = std::move(texts_[test]);
-        texts_.erase(test);
-        CompletedTest done;
-        done.desc = desc(test);
-        done.result.status = static_cast<TestStatus>(payload->status);
-        done.result.message = std::move(texts.message);
-        if (payload->has_exec_time)
-            done.exec_time = Duration(payload->exec_time_ns);
-        done.measured_time = Duration(payload->measured_time_ns);
-        if (done.result.status == TestStatus::ignored) {
-            done.desc.ignore = payload->ignore;
-            done.desc.ignore_message = std::nullopt;
-            if (payload->has_ignore_message)
-                done.desc.ignore_message = lasting_text(texts.ignore_message);
-        }
-        if (payload->has_raised) {
-            done.raised =
-                RaisedFailure{std::move(texts.raised_message), std::move(texts.raised_text),
-                              static_cast<std::size_t>(payload->raised_output_at)};
-        }
-        done.output = std::move(texts.output);
-        note_due_ = note_due_ && payload->note_due;
-        if (hung_ && *hung_ == test)
-            hung_.reset();  // it finished while it was being asked for its report
-        return finish(test, std::move(done));
-    }
-
-    // Reports the test's result; with --fail-fast a failure stops the run.
-    IoStatus finish(std::uint32_t test, CompletedTest done) {
-        if (const auto it = failed_tries_.find(test); it != failed_tries_.end()) {
-            done.earlier_tries = std::move(it->second);
-            failed_tries_.erase(it);
-        }
-        ledger_.finished(test);
-        started_at_.erase(test);
-        if (done.result.counts_as_failed() && settings_.fail_fast)
-            fail_fast_stop_ = true;
-        return events_.test_result(std::move(done));
-    }
-
-    // The worker has ended and its last frames are read: what it means for
+    // The worker has ended and its last messages are read: what it means for
     // the tests it had.
     IoStatus conclude(int wait_status) {
         if (run_.stopped)
@@ -440,7 +353,10 @@ private:
             return {};
         }
         if (done_) {
-            ledger_.worker_done();
+            note_due_ = note_due_ && done_->note_due;
+            // The run loop stopped the run (--fail-fast): nothing else runs.
+            run_over_ = done_->stopped;
+            plan_.worker_done();
             if (unexplained_) {
                 error_line("the worker process ended (" + how_it_ended(unexplained_->wait_status) +
                            ") while " + std::to_string(unexplained_->tests) +
@@ -455,73 +371,36 @@ private:
             }
             return {};
         }
-        const bool named_by_frame = ending_ && ending_->test != NO_TEST;
-        std::optional<std::uint32_t> named;
-        if (named_by_frame) {
-            named = ending_->test;
-        } else if (hung_) {
-            named = hung_;
-        }
-        const std::size_t in_flight = ledger_.in_flight().size();
-        const WorkerEnd end = ledger_.worker_ended(named);
-        if (end.culprit) {
-            const std::uint32_t culprit = *end.culprit;
-            TestTexts texts = std::move(texts_[culprit]);
-            CompletedTest done;
-            done.desc = desc(culprit);
-            done.result = TestResult::failed();
-            if (settings_.body.time_options) {
-                const auto it = started_at_.find(culprit);
-                done.exec_time = std::chrono::duration_cast<Duration>(
-                    it == started_at_.end() ? Clock::duration() : Clock::now() - it->second);
-            }
-            if (const auto it = started_at_.find(culprit); it != started_at_.end())
-                done.measured_time =
-                    std::chrono::duration_cast<Duration>(Clock::now() - it->second);
-            std::string printed;
-            std::string line;
-            std::string after;
-            if (!named_by_frame && hung_ && *hung_ == culprit) {
-                printed = std::move(texts.hang_output);
-                line = timed_out_line(options_.time_limit->text);
-                after = std::move(texts.hang_backtrace);
-            } else if (named_by_frame && ending_->test == culprit) {
-                printed = std::move(texts.crash_output);
-                line = ending_line(*ending_, wait_status);
-            } else {
-                printed = std::move(texts.crash_output);
-                line = ended_line(wait_status);
-            }
-            done.output = with_ending(std::move(printed), line, after);
-            // The ending line is the failure the documents show.
-            const std::size_t output_at = done.output.size() - line.size() - after.size();
-            std::string message = line;
-            if (message.ends_with('\n'))
-                message.pop_back();
-            done.raised = RaisedFailure{std::move(message), line + after, output_at};
+        ending_.hung = watchdog_.hung();
+        ending_.wait_status = wait_status;
+        ending_.in_flight = plan_.in_flight();
+        ending_.started_any = plan_.started_any();
+        const std::size_t in_flight = plan_.in_flight().size();
+        const Blame blame = blame_for(
+            ending_, [this](std::uint32_t test) { return plan_.is_reported(test); },
+            [this](std::uint32_t test) { return plan_.is_planned(test); });
+        std::optional<CompletedTest> ended_try;
+        if (blame.culprit) {
+            const std::uint32_t culprit = *blame.culprit;
+            std::optional<std::string> limit_text;
+            if (options_.time_limit)
+                limit_text = options_.time_limit->text;
+            ended_try = culprit_try(
+                ending_, culprit, std::move(texts_[culprit]), limit_text,
+                std::chrono::duration_cast<Duration>(watchdog_.ran_for(culprit, Clock::now())));
             unexplained_.reset();
             note_due_ = note_due_ && ending_note_due_;
-            std::vector<FailedTry>& failed = failed_tries_[culprit];
-            if (failed.size() < settings_.retries) {
-                // A try that ended its worker is retried as any failed try,
-                // first thing in the next worker.
-                failed.push_back(FailedTry{std::move(done.result), std::move(done.output),
-                                           done.measured_time, std::move(done.raised)});
-                ledger_.run_again(culprit);
-                retried_ = culprit;
-            } else {
-                TEST_RUNNER_TRY(finish(culprit, std::move(done)));
-            }
         }
-        if (end.finished_culprit) {
-            error_line("the test " + std::string(program_tests_[*end.finished_culprit].name) +
+        plan_.worker_ended(blame, std::move(ended_try));
+        if (blame.finished_culprit) {
+            error_line("the test " + std::string(program_tests_[*blame.finished_culprit].name) +
                        " ended the worker process (" + how_it_ended(wait_status) +
                        ") after its result; the tests beside it run again");
             run_.troubled = true;
         }
-        if (end.suspects)
+        if (blame.suspects)
             unexplained_ = Unexplained{wait_status, in_flight};
-        if (end.stuck) {
+        if (blame.stuck) {
             error_line("the worker process ended (" + how_it_ended(wait_status) +
                        ") before it started a test");
             run_.stopped = true;
@@ -529,28 +408,19 @@ private:
         return {};
     }
 
-    // The frame's own number first: another thread may have ended the process
-    // otherwise while exit() ran its handlers.
-    static std::string ending_line(const Ending& ending, int wait_status) {
-        if (ending.kind == FrameKind::crashed)
-            return crashed_line(static_cast<int>(ending.value.value_or(WTERMSIG(wait_status))));
-        if (ending.value)
-            return exited_line(static_cast<int>(*ending.value));
-        return ended_line(wait_status);
-    }
-
     std::span<const TestDescriptor> program_tests_;
     const RunSettings& settings_;
     const SupervisorOptions& options_;
     RunEvents& events_;
-    RunLedger ledger_;
-    std::uint64_t names_hash_;
+    RerunPlan plan_;
+    Watchdog watchdog_;
+    Hello hello_;
     SupervisedRun run_;
-    bool fail_fast_stop_ = false;
+    // The run loop of a worker ended the run (--fail-fast).
+    bool run_over_ = false;
     // Carried from worker to worker.
     std::uint64_t next_thread_id_ = 0;  // 0: the worker keeps its own numbering
     bool note_due_ = true;
-    std::vector<std::uint32_t> noticed_;
     // A worker that ended with several tests in flight and none named: its
     // wait status and how many; cleared when one of them ends a worker alone.
     struct Unexplained {
@@ -558,24 +428,16 @@ private:
         std::size_t tests = 0;
     };
     std::optional<Unexplained> unexplained_;
-    // By test: its failed tries so far, while it runs again.
-    std::unordered_map<std::uint32_t, std::vector<FailedTry>> failed_tries_;
-    // The culprit of the last worker's end, which runs again.
-    std::optional<std::uint32_t> retried_;
-    std::uint32_t first_test_earlier_tries_ = 0;
 
     // The current worker.
-    const LedgerPlan* plan_ = nullptr;
+    WorkerTests tests_;
     std::unique_ptr<WorkerProcess> worker_;
-    FrameReader reader_;
+    MessageReader reader_;
     bool events_open_ = true;
-    std::unordered_map<std::uint32_t, TestTexts> texts_;
-    std::unordered_map<std::uint32_t, Clock::time_point> started_at_;
-    std::optional<Ending> ending_;
+    std::unordered_map<std::uint32_t, CulpritTexts> texts_;
+    WorkerEnding ending_;
     bool ending_note_due_ = true;
-    std::optional<std::uint32_t> hung_;
-    bool hang_reported_ = false;
-    bool done_ = false;
+    std::optional<Done> done_;
     bool worker_failed_ = false;
 };
 

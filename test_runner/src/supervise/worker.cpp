@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,8 +19,9 @@
 #include "exec/failure_report.hpp"
 #include "exec/fatal_failure.hpp"
 #include "exec/thread_identity.hpp"
-#include "supervise/frame.hpp"
-#include "supervise/streaming_events.hpp"
+#include "supervise/supervisor_pipes.hpp"
+#include "supervise/worker_messages.hpp"
+#include "supervise/worker_stream.hpp"
 #include "supervise/worker_watch.hpp"
 
 namespace test_runner {
@@ -27,10 +29,13 @@ namespace test_runner {
 namespace {
 
 constexpr int EXIT_FAILED = 101;
+// A plan larger than this is no plan: the supervisor sends the tests' carried
+// texts, but never this much.
+constexpr std::uint64_t MAX_PLAN_SIZE = std::uint64_t{1} << 36;
 
-bool read_exact(int fd, char* out, std::size_t size) {
+bool read_exact(SupervisorPipes& pipes, char* out, std::size_t size) {
     while (size > 0) {
-        const ssize_t got = ::read(fd, out, size);
+        const ssize_t got = ::read(pipes.commands(), out, size);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -41,36 +46,29 @@ bool read_exact(int fd, char* out, std::size_t size) {
     return true;
 }
 
-bool send_frame(int fd, FrameKind kind, std::string_view payload = {}) {
-    FrameBlock block;
-    return block.add(kind, NO_TEST, payload) && block.send(fd);
+// One record from the supervisor: its size, then its bytes.
+template <class Record>
+std::optional<Record> read_record(SupervisorPipes& pipes, std::uint64_t max_size) {
+    std::uint64_t size = 0;
+    if (!read_exact(pipes, reinterpret_cast<char*>(&size), sizeof size) || size > max_size)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    if (!read_exact(pipes, bytes.data(), bytes.size()))
+        return std::nullopt;
+    return wire::decode<Record>(bytes);
 }
 
-std::optional<WorkerPlan> read_plan(int fd, std::size_t test_count) {
-    char head[PLAN_HEAD_SIZE];
-    std::uint32_t count = 0;
-    if (!read_exact(fd, head, sizeof head))
-        return std::nullopt;
-    std::optional<WorkerPlan> plan = decode_plan_head({head, sizeof head}, &count);
-    if (!plan || count > test_count)
-        return std::nullopt;
-    std::vector<char> indexes(std::size_t{4} * count);
-    if (!read_exact(fd, indexes.data(), indexes.size()))
-        return std::nullopt;
-    plan->tests.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i) {
-        plan->tests[i] = get_u32(indexes.data() + std::size_t{4} * i);
-        if (plan->tests[i] >= test_count)
-            return std::nullopt;
-    }
-    return plan;
+bool send_alone(SupervisorPipes& pipes, MessageKind kind, std::string_view body = {}) {
+    FrameBlock block;
+    const int fd = pipes.events();
+    return block.add_message(fd, kind, NO_TEST, body) && block.send(fd);
 }
 
 // The supervisor's commands after the plan, read on a thread of their own: the
 // main thread is busy running tests.
 class CommandReader {
 public:
-    CommandReader(int fd, WorkerWatch& watch) : fd_(fd), watch_(watch) {
+    CommandReader(SupervisorPipes& pipes, WorkerWatch& watch) : pipes_(pipes), watch_(watch) {
         (void)sem_init(&go_on_, 0, 0);
     }
 
@@ -87,17 +85,13 @@ public:
 
 private:
     void read_commands() {
-        char command[COMMAND_SIZE];
-        while (read_exact(fd_, command, sizeof command)) {
-            const std::uint32_t test = get_u32(command + 1);
-            switch (static_cast<CommandKind>(command[0])) {
+        while (const std::optional<Command> command = read_record<Command>(pipes_, 64)) {
+            switch (command->kind) {
                 case CommandKind::go_on:
                     (void)sem_post(&go_on_);
                     break;
                 case CommandKind::report_hung:
-                    watch_.report_hung(test);
-                    break;
-                case CommandKind::plan:
+                    watch_.report_hung(command->test);
                     break;
             }
         }
@@ -105,14 +99,15 @@ private:
         (void)sem_post(&go_on_);
     }
 
-    int fd_;
+    SupervisorPipes& pipes_;
     WorkerWatch& watch_;
     sem_t go_on_{};
     std::atomic<bool> gone_{false};
 };
 
-// The watch and the command reader serve threads that may outlive run_worker:
-// they stay for the life of the process.
+// The pipes, the watch and the command reader serve threads that may outlive
+// run_worker: they stay for the life of the process.
+SupervisorPipes* supervisor_pipes = nullptr;
 WorkerWatch* worker_watch = nullptr;
 CommandReader* command_reader = nullptr;
 
@@ -132,51 +127,55 @@ int run_worker(const WorkerSetting& setting, std::span<const TestDescriptor> tes
     (void)prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != setting.supervisor)
         return EXIT_FAILED;
-    // The pipes are this process's alone: a program that a test starts must not
-    // hold them open after the worker has ended.
-    (void)fcntl(setting.events_fd, F_SETFD, FD_CLOEXEC);
-    (void)fcntl(setting.commands_fd, F_SETFD, FD_CLOEXEC);
+    supervisor_pipes = new SupervisorPipes(setting);
 
-    const std::uint64_t hash = names_hash(tests);
-    char hello[8];
-    put_u64(hello, hash);
-    if (!send_frame(setting.events_fd, FrameKind::hello, {hello, sizeof hello}))
+    std::string hello;
+    wire::encode(hello_of(tests), hello);
+    if (!send_alone(*supervisor_pipes, MessageKind::hello, hello))
         return EXIT_FAILED;
-    const std::optional<WorkerPlan> plan = read_plan(setting.commands_fd, tests.size());
-    if (!plan || plan->names_hash != hash)
+    std::optional<WorkerPlan> plan = read_record<WorkerPlan>(*supervisor_pipes, MAX_PLAN_SIZE);
+    if (!plan || plan->names_hash != names_hash(tests))
         return EXIT_FAILED;
+    for (const PlanEntry& entry : plan->tests) {
+        if (entry.test >= tests.size())
+            return EXIT_FAILED;
+    }
 
-    settings.workers = plan->workers;
-    settings.first_test_earlier_tries = plan->first_test_earlier_tries;
+    settings.threads = plan->threads;
     if (plan->first_thread_id != 0)
         continue_thread_ids_from(plan->first_thread_id);
     if (!plan->note_due)
         set_backtrace_note_due(false);
-    worker_watch = new WorkerWatch(setting.events_fd, tests, plan->tests);
+    worker_watch = new WorkerWatch(*supervisor_pipes, tests, plan->tests);
     worker_watch->install();
     settings.body.watch = worker_watch;
     keep_fatal_failure_texts_with_output();
-    command_reader = new CommandReader(setting.commands_fd, *worker_watch);
+    command_reader = new CommandReader(*supervisor_pipes, *worker_watch);
     command_reader->start();
 
     std::function<bool()> start_gate;
     if (plan->confirm_starts)
         start_gate = [] { return command_reader->wait_go_on(); };
-    StreamingEvents events(setting.events_fd, *worker_watch, std::move(start_gate));
-    std::vector<const TestDescriptor*> planned;
-    planned.reserve(plan->tests.size());
-    for (const std::uint32_t test : plan->tests)
-        planned.push_back(&tests[test]);
+    WorkerStream stream(*supervisor_pipes, *worker_watch, std::move(start_gate));
+    std::vector<PlannedTest> planned(plan->tests.size());
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+        PlanEntry& entry = plan->tests[i];
+        planned[i].test = &tests[entry.test];
+        if (entry.carried)
+            planned[i].carried = std::make_unique<CarriedTest>(std::move(*entry.carried));
+    }
+    RunEnd end;
     IoStatus ran;
     try {
-        ran = run_tests(planned, settings, events, left_running);
+        ran = run_tests(planned, settings, stream, &end);
     } catch (...) {
         // The failure goes on up to be printed as an unsupervised run prints
         // it; the supervisor then ends the run as that one ends.
-        (void)send_frame(setting.events_fd, FrameKind::runner_failed);
+        (void)send_alone(*supervisor_pipes, MessageKind::runner_failed);
         throw;
     }
-    if (!ran || !send_frame(setting.events_fd, FrameKind::done))
+    *left_running = end.left_running;
+    if (!ran || !stream.done(end.stopped))
         return EXIT_FAILED;
     return 0;
 }

@@ -87,7 +87,7 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(const std::vector<std::strin
     worker->commands_fd_ = commands[1];
     (void)::fcntl(events[0], F_SETFL, O_NONBLOCK);
 
-    const WorkerSetting setting{::getpid(), events[1], commands[0]};
+    const WorkerSetting setting{::getpid(), events[1], commands[0], events[0], commands[1]};
     std::vector<std::string> env_texts = worker_environment(setting);
     std::vector<std::string> arg_texts = args;
     const std::vector<char*> envp = pointers(env_texts);
@@ -120,8 +120,10 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(const std::vector<std::strin
 }
 
 WorkerProcess::~WorkerProcess() {
-    if (pid_ > 0 && !reaped_) {
-        signal_group(SIGKILL);
+    if (pid_ > 0) {
+        // Once the worker is reaped its group lives on while anything its tests
+        // started is in it: the group id stays theirs until the last has gone.
+        (void)::kill(-pid_, SIGKILL);
         (void)wait();
     }
     close_fd(events_fd_);

@@ -23,8 +23,8 @@ public:
     // value) when the pipes or the process cannot be had.
     static std::unique_ptr<WorkerProcess> start(const std::vector<std::string>& args, int* error);
 
-    // Kills a worker still there (its whole process group), reaps it, and
-    // closes the pipes.
+    // Ends the worker's whole process group (the worker, if it is still
+    // there, and what its tests started), reaps the worker, and closes the pipes.
     ~WorkerProcess();
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
@@ -39,6 +39,8 @@ public:
     bool send(std::string_view bytes);
     // Sends the signal to the worker's process group: what its tests started too.
     void signal_group(int sig);
+    // The worker's process group (its pid).
+    pid_t group() const { return pid_; }
     // Whether the process has ended; reaps it then (without waiting).
     bool ended();
     // Reaps the process, waiting for it to end, and gives its wait status.

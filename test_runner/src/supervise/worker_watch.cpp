@@ -21,7 +21,7 @@
 #include "exec/failure_report.hpp"
 #include "exec/output_capture.hpp"
 #include "exec/stack_symbolizer.hpp"
-#include "supervise/frame.hpp"
+#include "supervise/worker_messages.hpp"
 
 namespace test_runner {
 
@@ -29,7 +29,7 @@ namespace {
 
 // What the handlers read: plain values, set before any test starts.
 thread_local std::uint32_t thread_test = NO_TEST;
-std::atomic<int> events_fd{-1};
+std::atomic<SupervisorPipes*> pipes{nullptr};
 // A child that a test forked shares the pipe and the handlers, and must not
 // speak for the worker.
 std::atomic<pid_t> worker_pid{0};
@@ -64,19 +64,31 @@ std::uintptr_t hung_frames[CapturedStack::MAX_FRAMES];
 std::size_t hung_frame_count = 0;
 sem_t hung_answered;
 
-// Sends the frame that ends the process, then what the thread's test had
-// printed: the frame first, since reading a buffer that the crash may have
+// An Ending encoded into a buffer of the caller's stack.
+struct EndingBytes {
+    char bytes[ENDING_SIZE];
+    std::size_t size = 0;
+
+    explicit EndingBytes(const Ending& ending) {
+        wire::Writer writer(bytes, sizeof bytes);
+        wire::put(writer, ending);
+        size = writer.size();
+    }
+    std::string_view view() const { return {bytes, size}; }
+};
+
+// Sends the message that ends the process, then what the thread's test had
+// printed: the message first, since reading a buffer that the crash may have
 // left half-written can crash again.
-void send_end(FrameKind kind, std::optional<std::uint32_t> value) {
-    const int fd = events_fd.load();
+void send_end(MessageKind kind, std::optional<std::uint32_t> value) {
+    const int fd = pipes.load()->events();
     const std::uint32_t test = thread_test;
-    char payload[ENDING_PAYLOAD_SIZE];
-    encode_ending({value, backtrace_note_due()}, payload);
+    const EndingBytes ending(Ending{value, backtrace_note_due()});
     FrameBlock block;
-    if (!block.add(kind, test, {payload, sizeof payload}) || !block.send(fd))
+    if (!block.add(kind, test, ending.view()) || !block.send(fd))
         return;
     if (const std::string* captured = current_capture_buffer()) {
-        if (block.add_text(fd, test, TextPart::crash_output, *captured))
+        if (block.add_message(fd, MessageKind::crash_output, test, *captured))
             (void)block.send(fd);
     }
 }
@@ -110,7 +122,7 @@ void restore_previous(int sig) {
 void on_fatal_signal(int sig, siginfo_t* info, void* /*context*/) {
     const int saved_errno = errno;
     if (in_worker() && !end_claimed.exchange(true)) {
-        send_end(FrameKind::crashed, static_cast<std::uint32_t>(sig));
+        send_end(MessageKind::crashed, static_cast<std::uint32_t>(sig));
         end_sent.store(true);
     } else if (in_worker()) {
         wait_for_end_sent();
@@ -126,14 +138,14 @@ void on_fatal_signal(int sig, siginfo_t* info, void* /*context*/) {
 void on_process_exit(int status, void* /*arg*/) {
     if (thread_test == NO_TEST || !in_worker() || end_claimed.exchange(true))
         return;
-    send_end(FrameKind::exited, static_cast<std::uint32_t>(status));
+    send_end(MessageKind::exited, static_cast<std::uint32_t>(status));
     end_sent.store(true);
 }
 
 void on_quick_exit() {
     if (thread_test == NO_TEST || !in_worker() || end_claimed.exchange(true))
         return;
-    send_end(FrameKind::exited, std::nullopt);
+    send_end(MessageKind::exited, std::nullopt);
     end_sent.store(true);
 }
 
@@ -187,10 +199,10 @@ void on_report_signal(int /*sig*/, siginfo_t* /*info*/, void* context) {
     const int saved_errno = errno;
     const std::uint32_t test = thread_test;
     if (test != NO_TEST && test == hung_test.load() && in_worker()) {
-        const int fd = events_fd.load();
+        const int fd = pipes.load()->events();
         FrameBlock block;
         if (const std::string* captured = current_capture_buffer()) {
-            if (block.add_text(fd, test, TextPart::hang_output, *captured))
+            if (block.add_message(fd, MessageKind::hang_output, test, *captured))
                 (void)block.send(fd);
         }
         if (backtrace_mode() != BacktraceMode::off)
@@ -202,16 +214,16 @@ void on_report_signal(int /*sig*/, siginfo_t* /*info*/, void* context) {
 
 }  // namespace
 
-WorkerWatch::WorkerWatch(int events_fd, std::span<const TestDescriptor> tests,
-                         std::span<const std::uint32_t> plan)
-    : events_fd_(events_fd) {
+WorkerWatch::WorkerWatch(SupervisorPipes& pipes, std::span<const TestDescriptor> tests,
+                         std::span<const PlanEntry> plan)
+    : pipes_(pipes) {
     index_.reserve(plan.size());
-    for (const std::uint32_t test : plan)
-        index_.emplace(tests[test].name, test);
+    for (const PlanEntry& entry : plan)
+        index_.emplace(tests[entry.test].name, entry.test);
 }
 
 void WorkerWatch::install() {
-    events_fd.store(events_fd_);
+    pipes.store(&pipes_);
     worker_pid.store(::getpid());
     (void)sem_init(&hung_answered, 0, 0);
     struct sigaction action {};
@@ -292,17 +304,17 @@ void WorkerWatch::report_hung(std::uint32_t test) {
         answered = waited == 0;
     }
     hung_test.store(NO_TEST);
+    const int fd = pipes_.events();
     FrameBlock block;
     if (answered && hung_frame_count > 0) {
         const CapturedStack stack(std::span<const std::uintptr_t>(hung_frames, hung_frame_count));
         const std::string text = backtrace_of(stack, backtrace_mode(), program_symbolizer());
-        if (!block.add_text(events_fd_, test, TextPart::hang_backtrace, text))
+        if (!block.add_message(fd, MessageKind::hang_backtrace, test, text))
             return;
     }
-    char payload[ENDING_PAYLOAD_SIZE];
-    encode_ending({std::nullopt, backtrace_note_due()}, payload);
-    if (block.add(FrameKind::hang_report_done, test, {payload, sizeof payload}))
-        (void)block.send(events_fd_);
+    const EndingBytes ending(Ending{std::nullopt, backtrace_note_due()});
+    if (block.add_message(fd, MessageKind::hang_report_done, test, ending.view()))
+        (void)block.send(fd);
 }
 
 }  // namespace test_runner

@@ -15,15 +15,17 @@
 #include <vector>
 
 #include "exec/test_watch.hpp"
+#include "supervise/supervisor_pipes.hpp"
+#include "supervise/worker_messages.hpp"
 
 namespace test_runner {
 
 class WorkerWatch final : public TestWatch {
 public:
-    // events_fd: the pipe to the supervisor; tests: the program's list; plan:
-    // the indexes of the tests this worker runs.
-    WorkerWatch(int events_fd, std::span<const TestDescriptor> tests,
-                std::span<const std::uint32_t> plan);
+    // pipes: to the supervisor; tests: the program's list; plan: the tests
+    // this worker runs.
+    WorkerWatch(SupervisorPipes& pipes, std::span<const TestDescriptor> tests,
+                std::span<const PlanEntry> plan);
 
     // Installs the handlers of SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT, of
     // the signal that asks a thread for its report, and of exit() and
@@ -42,7 +44,7 @@ public:
     void report_hung(std::uint32_t test);
 
 private:
-    int events_fd_;
+    SupervisorPipes& pipes_;
     std::unordered_map<std::string_view, std::uint32_t> index_;
     // The thread of each test in flight, by index; for report_hung.
     std::mutex threads_mutex_;

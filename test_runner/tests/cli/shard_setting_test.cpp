@@ -1,4 +1,5 @@
 // The shard settings: both, neither, one of them, malformed values.
+#include "setting_error_print.hpp"
 #include "cli/shard_setting.hpp"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,9 @@ void PrintTo(const Shard& shard, std::ostream* os) {
     *os << "Shard{" << shard.index << " of " << shard.total << "}";
 }
 
-void PrintTo(const ShardSettingError& error, std::ostream* os) {
-    *os << "ShardSettingError{" << testing::PrintToString(error.message) << "}";
-}
-
 namespace {
 
-using Outcome = std::variant<std::optional<Shard>, ShardSettingError>;
+using Outcome = std::variant<std::optional<Shard>, SettingError>;
 
 std::string index_error(const std::string& value) {
     return "TEST_SHARD_INDEX must be a number below TEST_TOTAL_SHARDS (was `" + value + "`)";
@@ -84,7 +81,7 @@ TEST(ShardSetting, RejectsWithTheSettingAndItsValue) {
     };
     for (const auto& c : cases) {
         const MapEnvironment env({c.env.begin(), c.env.end()});
-        EXPECT_EQ(read_shard_setting(env), Outcome(ShardSettingError{c.message}))
+        EXPECT_EQ(read_shard_setting(env), Outcome(SettingError{c.message}))
             << testing::PrintToString(c.env);
     }
 }

@@ -1,4 +1,5 @@
 // The supervision settings: on, off, a time limit, malformed values.
+#include "setting_error_print.hpp"
 #include "cli/supervision_setting.hpp"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,9 @@ void PrintTo(const Supervision& supervision, std::ostream* os) {
     *os << "}";
 }
 
-void PrintTo(const SupervisionSettingError& error, std::ostream* os) {
-    *os << "SupervisionSettingError{" << testing::PrintToString(error.message) << "}";
-}
-
 namespace {
 
-using Outcome = std::variant<Supervision, SupervisionSettingError>;
+using Outcome = std::variant<Supervision, SettingError>;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 using std::chrono::seconds;
@@ -76,10 +73,10 @@ TEST(SupervisionSetting, ReadsSuperviseAndTimeout) {
 TEST(SupervisionSetting, RejectsWithTheSettingAndItsValue) {
     const auto supervise_error = [](const std::string& value) {
         return Outcome(
-            SupervisionSettingError{"TEST_RUNNER_SUPERVISE must be 0 or 1 (was `" + value + "`)"});
+            SettingError{"TEST_RUNNER_SUPERVISE must be 0 or 1 (was `" + value + "`)"});
     };
     const auto timeout_error = [](const std::string& value) {
-        return Outcome(SupervisionSettingError{
+        return Outcome(SettingError{
             "TEST_RUNNER_TIMEOUT must be a number of seconds > 0 (was `" + value + "`)"});
     };
     struct Case {

@@ -1,4 +1,5 @@
 // The retry and repeat settings: counts, until-fail, malformed values.
+#include "setting_error_print.hpp"
 #include "cli/try_settings.hpp"
 
 #include <gtest/gtest.h>
@@ -17,23 +18,19 @@ void PrintTo(const TrySettings& settings, std::ostream* os) {
         << (settings.repeat.until_fail ? " until-fail" : "") << "}";
 }
 
-void PrintTo(const TrySettingError& error, std::ostream* os) {
-    *os << "TrySettingError{" << testing::PrintToString(error.message) << "}";
-}
-
 namespace {
 
-using Outcome = std::variant<TrySettings, TrySettingError>;
+using Outcome = std::variant<TrySettings, SettingError>;
 
 TrySettings tries(std::uint32_t retries, std::uint32_t count = 1, bool until_fail = false) {
     return {retries, Repeat{count, until_fail}};
 }
 
-TrySettingError retries_error(const std::string& value) {
+SettingError retries_error(const std::string& value) {
     return {"TEST_RUNNER_RETRIES must be a count (was `" + value + "`)"};
 }
 
-TrySettingError repeat_error(const std::string& value) {
+SettingError repeat_error(const std::string& value) {
     return {"TEST_RUNNER_REPEAT must be a count or until-fail:{count} (was `" + value + "`)"};
 }
 

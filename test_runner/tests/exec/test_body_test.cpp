@@ -202,42 +202,12 @@ void sleeps() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-// Every test is timed; only the time options make the time an execution time.
+// Every test is timed; what the time means for its result is the run loop's
+// to say (the time options).
 TEST_F(RunTestBody, EveryTestIsTimed) {
-    const CompletedTest untimed = run(described("sleeps", sleeps));
-    EXPECT_GE(untimed.measured_time, std::chrono::milliseconds(20));
-    EXPECT_FALSE(untimed.exec_time.has_value());
-    const CompletedTest timed =
-        run(described("sleeps", sleeps), {.time_options = TestTimeOptions{}});
-    EXPECT_GE(timed.measured_time, std::chrono::milliseconds(20));
-    EXPECT_EQ(timed.exec_time, timed.measured_time);
-}
-
-TEST_F(RunTestBody, TimesWithTimeOptionsAndEnforcesTheCriticalTime) {
-    TestTimeOptions report_only;
-    CompletedTest done = run(described("p", passes), {.time_options = report_only});
-    ASSERT_TRUE(done.exec_time.has_value());
-    EXPECT_EQ(done.result.status, TestStatus::ok);
-
-    // A critical time of zero: every passing unit test is over it.
-    TestTimeOptions strict;
-    strict.error_on_excess = true;
-    strict.unit = {std::chrono::milliseconds(0), std::chrono::milliseconds(0)};
-    TestDescriptor unit_test = described("p", passes);
-    unit_test.test_type = TestType::unit;
-    EXPECT_EQ(run(unit_test, {.time_options = strict}).result.status,
-              TestStatus::time_limit_exceeded);
-    // The same limit without --ensure-time only reports.
-    strict.error_on_excess = false;
-    EXPECT_EQ(run(unit_test, {.time_options = strict}).result.status, TestStatus::ok);
-    // A failing test stays failed.
-    strict.error_on_excess = true;
-    TestDescriptor failing = described("f", fails_with_message);
-    failing.test_type = TestType::unit;
-    EXPECT_EQ(run(failing, {.time_options = strict}).result.status, TestStatus::failed);
-    // Integration tests keep their own, larger limit.
-    unit_test.test_type = TestType::integration;
-    EXPECT_EQ(run(unit_test, {.time_options = strict}).result.status, TestStatus::ok);
+    const CompletedTest done = run(described("sleeps", sleeps));
+    EXPECT_GE(done.measured_time, std::chrono::milliseconds(20));
+    EXPECT_FALSE(done.exec_time.has_value());
 }
 
 }  // namespace

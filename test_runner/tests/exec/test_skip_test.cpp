@@ -64,7 +64,6 @@ TEST_F(SkipTest, ASkippedTestIsRecordedAsAnIgnoredOne) {
         TestDescriptor desc;
         std::optional<std::string> message;
     };
-    const TestTimeOptions timed{};
     const std::vector<Case> cases = {
         {"with a reason",
          {.name = "a", .ignore_message = "set before", .test_fn = skips_with_reason},
@@ -81,12 +80,11 @@ TEST_F(SkipTest, ASkippedTestIsRecordedAsAnIgnoredOne) {
          "no config file"},
     };
     for (const Case& c : cases) {
-        const CompletedTest done = run(c.desc, {.capture = true, .time_options = timed});
-        EXPECT_EQ(done.result, TestResult::ignored()) << c.label;
+        const CompletedTest done = run(c.desc, {.capture = true});
+        EXPECT_EQ(done.result, TestResult::ignored(c.message)) << c.label;
         EXPECT_TRUE(done.desc.ignore) << c.label;
         EXPECT_EQ(done.desc.ignore_message, c.message) << c.label;
         EXPECT_EQ(done.desc.name, c.desc.name) << c.label;
-        EXPECT_FALSE(done.exec_time.has_value()) << c.label;
         EXPECT_EQ(done.output, "") << c.label;
     }
 }

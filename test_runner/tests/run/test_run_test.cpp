@@ -439,9 +439,9 @@ Ran run(const std::vector<TestDescriptor>& tests, const RunSettings& settings,
     std::vector<const TestDescriptor*> order;
     for (const TestDescriptor& t : tests)
         order.push_back(&t);
-    bool left_running = false;
-    IoStatus status = run_tests(order, settings, events, &left_running);
-    return {status, left_running};
+    RunEnd end;
+    IoStatus status = run_tests(order, settings, events, &end);
+    return {status, end.left_running};
 }
 
 RunSettings serial() {
@@ -450,7 +450,7 @@ RunSettings serial() {
 
 RunSettings parallel(std::size_t workers) {
     RunSettings settings;
-    settings.workers = workers;
+    settings.threads = workers;
     return settings;
 }
 
@@ -732,7 +732,7 @@ TEST_F(RunTests, FailFastInSerialModeStopsAfterAFailedResult) {
         stage.reset(std::this_thread::get_id());
         RunSettings settings = serial();
         settings.fail_fast = true;
-        settings.body.time_options = c.time_options;
+        settings.tries.time_options = c.time_options;
         TestDescriptor second = test("b", passes);
         second.test_type = TestType::integration;  // under the strict limit's reach
         RecordingEvents events;
@@ -782,7 +782,7 @@ TEST_F(RunTests, FailFastInParallelModeStartsNothingAfterAnyFailure) {
         stage.release_on(c.result, "a");
         RunSettings settings = parallel(2);
         settings.fail_fast = true;
-        settings.body.time_options = c.time_options;
+        settings.tries.time_options = c.time_options;
         TestDescriptor first = test("a", waits);
         first.test_type = TestType::integration;  // out of the strict limit's reach
         RecordingEvents events;
@@ -895,7 +895,7 @@ TEST_F(RunTests, AFailureAfterAnOkResultFailsTheTest) {
         EXPECT_EQ(
             stage.events(),
             (Log{"start a", "result a failed_with_message: panicked after reporting success"}))
-            << settings.workers;
+            << settings.threads;
     }
 }
 
@@ -1017,19 +1017,19 @@ TEST_F(RunTests, AThreadRefusedForAnotherReasonStopsTheRunner) {
             EXPECT_EQ(failure.message(),
                       "failed to spawn thread to run test: Operation not permitted (os error 1)");
         }
-        EXPECT_EQ(stage.log(), (Log{"start a"})) << settings.workers;
+        EXPECT_EQ(stage.log(), (Log{"start a"})) << settings.threads;
     }
 }
 
 // --- tries: retries and repeats -------------------------------------------
 
 RunSettings with_retries(RunSettings settings, std::uint32_t retries) {
-    settings.retries = retries;
+    settings.tries.retries = retries;
     return settings;
 }
 
 RunSettings with_repeats(RunSettings settings, std::uint32_t repeats) {
-    settings.repeats = repeats;
+    settings.tries.repeats = repeats;
     return settings;
 }
 
@@ -1091,7 +1091,7 @@ TEST_F(RunTests, AFailedTestRunsAgainUpToItsRetries) {
                                 with_retries(base, c.retries), events);
             EXPECT_TRUE(ran.status);
             EXPECT_EQ(entries_of(stage.events(), c.name), c.expected)
-                << c.name << " with " << base.workers << " workers";
+                << c.name << " with " << base.threads << " workers";
             EXPECT_EQ(entries_of(stage.events(), "beside"),
                       (Log{"start beside", "result beside ok"}));
             const std::vector<std::string> facts = stage.facts(c.name);
@@ -1142,16 +1142,48 @@ TEST_F(RunTests, FailFastStopsAtATestThatFailsEveryTryOnly) {
     }
 }
 
-TEST_F(RunTests, TheFirstTestsEarlierTriesCountAgainstItsRetries) {
-    RunSettings settings = with_retries(serial(), 2);
-    settings.first_test_earlier_tries = 2;
-    RecordingEvents events;
-    (void)run({test("resumed", fails), test("fresh", fails)}, settings, events);
-    // The resumed test runs once: its record carries no tries of its own
-    // before it; the earlier ones are known where they happened.
-    EXPECT_EQ(stage.events(), (Log{"start resumed", "result resumed failed", "start fresh",
-                                   "failed try fresh failed", "failed try fresh failed",
-                                   "result fresh failed on try 3"}));
+// A supervised run's next worker gets what the last one left of a test: its
+// tries so far, which count against its retries and stay in its record, and
+// the try that ended that worker, settled before anything runs. Its start was
+// sent already.
+TEST_F(RunTests, ACarriedTestPicksUpWhereItsTriesWere) {
+    for (const RunSettings& base : {serial(), parallel(2)}) {
+        stage.reset(std::this_thread::get_id());
+        const std::vector<TestDescriptor> tests = {test("resumed", fails), test("crashed", passes),
+                                                   test("fresh", fails)};
+        std::vector<PlannedTest> plan(tests.size());
+        for (std::size_t i = 0; i < tests.size(); ++i)
+            plan[i].test = &tests[i];
+        plan[0].carried = std::make_unique<CarriedTest>();
+        plan[0].carried->tries.run = 3;
+        plan[0].carried->tries.started = true;
+        plan[0].carried->tries.failed = {FailedTry{TestResult::failed(), "first\n", {}, {}},
+                                         FailedTry{TestResult::failed(), "second\n", {}, {}}};
+        plan[1].carried = std::make_unique<CarriedTest>();
+        plan[1].carried->tries.started = true;
+        CompletedTest ended;
+        ended.result = TestResult::failed();
+        ended.output = "error: test crashed: signal 11 (SIGSEGV)\n";
+        plan[1].carried->ended_try = std::move(ended);
+        RecordingEvents events;
+        RunEnd end;
+        EXPECT_TRUE(run_tests(plan, with_retries(base, 2), events, &end));
+        EXPECT_EQ(entries_of(stage.events(), "resumed"), (Log{"result resumed failed on try 3"}))
+            << base.threads;
+        EXPECT_EQ(events.earlier_tries_of("resumed"), (std::vector<std::string>{"failed: first\n", "failed: second\n"}));
+        EXPECT_EQ(entries_of(stage.events(), "crashed"),
+                  (Log{"failed try crashed failed", "result crashed ok on try 2"}))
+            << base.threads;
+        EXPECT_EQ(events.earlier_tries_of("crashed"),
+                  (std::vector<std::string>{"failed: error: test crashed: signal 11 (SIGSEGV)\n"}));
+        EXPECT_EQ(entries_of(stage.events(), "fresh"),
+                  (Log{"start fresh", "failed try fresh failed", "failed try fresh failed",
+                       "result fresh failed on try 3"}))
+            << base.threads;
+        const Log log = stage.log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "run resumed"), 1);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "run crashed"), 1);
+    }
 }
 
 TEST_F(RunTests, RepeatsRunATestUntilItsFirstFailingRun) {

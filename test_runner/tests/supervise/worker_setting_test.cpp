@@ -10,16 +10,17 @@ namespace test_runner {
 namespace {
 
 TEST(WorkerSetting, RoundTrips) {
-    const WorkerSetting setting{4321, 5, 7};
-    EXPECT_EQ(format_worker_setting(setting), "4321:5:7");
-    EXPECT_EQ(parse_worker_setting("4321:5:7"), setting);
-    EXPECT_EQ(parse_worker_setting("1:0:2147483647"), (WorkerSetting{1, 0, 2147483647}));
+    const WorkerSetting setting{4321, 5, 7, 4, 8};
+    EXPECT_EQ(format_worker_setting(setting), "4321:5:7:4:8");
+    EXPECT_EQ(parse_worker_setting("4321:5:7:4:8"), setting);
+    EXPECT_EQ(parse_worker_setting("1:0:2147483647:3:2"), (WorkerSetting{1, 0, 2147483647, 3, 2}));
 }
 
 TEST(WorkerSetting, MalformedIsNone) {
     const std::vector<std::string> values = {
-        "",        "1",      "1:2",    "1:2:",           ":2:3",  "0:2:3",
-        "1:2:3:4", "+1:2:3", "1:-2:3", "1:2:2147483648", "a:b:c", "1 :2:3",
+        "",           "1",          "1:2:3",          "1:2:3:4",      "1:2:3:4:",
+        ":2:3:4:5",   "0:2:3:4:5",  "1:2:3:4:5:6",    "+1:2:3:4:5",   "1:-2:3:4:5",
+        "1:2:3:4:2147483648",       "a:b:c:d:e",      "1 :2:3:4:5",
     };
     for (const std::string& value : values)
         EXPECT_EQ(parse_worker_setting(value), std::nullopt) << value;
