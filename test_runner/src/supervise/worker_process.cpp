@@ -108,8 +108,11 @@ std::unique_ptr<WorkerProcess> WorkerProcess::start(const std::vector<std::strin
         ::posix_spawn(&pid, "/proc/self/exe", &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    ::close(events[1]);
-    ::close(commands[0]);
+    // The worker's ends stay open here too: a test that closes the worker's
+    // descriptors leaves its pipes with a writer and a reader still, so that
+    // neither end sees the other gone before the worker opens them again.
+    worker->events_writer_ = events[1];
+    worker->commands_reader_ = commands[0];
     if (spawned != 0) {
         *error = spawned;
         return nullptr;
@@ -128,6 +131,8 @@ WorkerProcess::~WorkerProcess() {
     }
     close_fd(events_fd_);
     close_fd(commands_fd_);
+    close_fd(events_writer_);
+    close_fd(commands_reader_);
     close_fd(exit_fd_);
 }
 

@@ -29,7 +29,9 @@ public:
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
 
-    // The read end of the frames' pipe, non-blocking.
+    // The read end of the messages' pipe, non-blocking. It never reads an
+    // end of file: this process holds a write end too, so that a worker's
+    // messages are all in once the worker has ended.
     int events_fd() const { return events_fd_; }
     // Readable once the process has ended; -1 when the system has no process
     // descriptors (then ended() has to be asked).
@@ -52,6 +54,9 @@ private:
     pid_t pid_ = -1;
     int events_fd_ = -1;
     int commands_fd_ = -1;
+    // The worker's own ends, kept open (see start).
+    int events_writer_ = -1;
+    int commands_reader_ = -1;
     int exit_fd_ = -1;
     bool reaped_ = false;
     int status_ = 0;
