@@ -38,15 +38,7 @@ void append_time_attribute(std::string& out, Duration time) {
 
 }  // namespace
 
-IoStatus CiJunitWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
-                                       std::optional<Duration> exec_time, std::string_view output,
-                                       const RunTally& tally) {
-    CompletedTest test{desc, result, exec_time, std::string(output)};
-    test.measured_time = exec_time.value_or(Duration::zero());
-    return on_test_completed(test, tally);
-}
-
-IoStatus CiJunitWriter::on_test_completed(const CompletedTest& test, const RunTally&) {
+IoStatus CiJunitWriter::on_test_result(const CompletedTest& test, const RunTally&) {
     cases_.push_back(case_of(test));
     return {};
 }

@@ -47,18 +47,7 @@ public:
     CiJunitWriter(OutputSink& out, std::string program_name)
         : out_(out), program_name_(std::move(program_name)) {}
 
-    IoStatus on_list_start() override { return {}; }
-    IoStatus on_test_listed(const TestDescriptor&, std::string_view) override { return {}; }
-    IoStatus on_list_finish(const ListTally&) override { return {}; }
-    IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override { return {}; }
-    IoStatus on_test_start(const TestDescriptor&) override { return {}; }
-    IoStatus on_test_timeout(const TestDescriptor&) override { return {}; }
-    // A caller that has only these pieces gets the execution time, if any, as
-    // the test's time, and the failure inside the output.
-    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
-                            std::optional<Duration> exec_time, std::string_view output,
-                            const RunTally& tally) override;
-    IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) override;
+    IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:

@@ -83,11 +83,9 @@ IoStatus JunitWriter::on_run_start(std::uint64_t, std::optional<std::uint64_t>) 
     return piece("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 }
 
-IoStatus JunitWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
-                                     std::optional<Duration> exec_time, std::string_view output,
-                                     const RunTally&) {
-    finished_.push_back({std::string(desc.name), desc.test_type, result,
-                         exec_time.value_or(Duration::zero()), std::string(output)});
+IoStatus JunitWriter::on_test_result(const CompletedTest& test, const RunTally&) {
+    finished_.push_back({std::string(test.desc.name), test.desc.test_type, test.result,
+                         test.exec_time.value_or(Duration::zero()), test.output});
     return {};
 }
 

@@ -19,16 +19,9 @@ class JunitWriter final : public ReportWriter {
 public:
     explicit JunitWriter(OutputSink& out) : out_(out) {}
 
-    IoStatus on_list_start() override { return {}; }
-    IoStatus on_test_listed(const TestDescriptor&, std::string_view) override { return {}; }
-    IoStatus on_list_finish(const ListTally&) override { return {}; }
     IoStatus on_run_start(std::uint64_t test_count,
                           std::optional<std::uint64_t> shuffle_seed) override;
-    IoStatus on_test_start(const TestDescriptor&) override { return {}; }
-    IoStatus on_test_timeout(const TestDescriptor&) override { return {}; }
-    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
-                            std::optional<Duration> exec_time, std::string_view output,
-                            const RunTally& tally) override;
+    IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:

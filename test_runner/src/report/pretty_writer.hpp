@@ -23,19 +23,15 @@ public:
     PrettyWriter(OutputSink& out, ColorTerminal* color, bool is_parallel,
                  std::optional<TestTimeOptions> time_options, ListLine list_line = ListLine::plain);
 
-    IoStatus on_list_start() override;
     IoStatus on_test_listed(const TestDescriptor& desc, std::string_view kind) override;
     IoStatus on_list_finish(const ListTally& tally) override;
     IoStatus on_run_start(std::uint64_t test_count,
                           std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus on_test_start(const TestDescriptor& desc) override;
     IoStatus on_test_timeout(const TestDescriptor& desc) override;
-    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
-                            std::optional<Duration> exec_time, std::string_view output,
-                            const RunTally& tally) override;
     // A test that passed on a later try is flaky: its line and the flaky
     // section say so.
-    IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) override;
+    IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:
@@ -45,7 +41,7 @@ private:
     };
 
     void add_name_piece(const TestDescriptor& desc);
-    IoStatus add_status_word(const TestDescriptor& desc, const TestResult& result);
+    IoStatus add_status_word(const CompletedTest& test);
 
     ConsoleOutput out_;
     bool is_parallel_;
@@ -54,8 +50,6 @@ private:
     // Reused for the per-test pieces, so that a result costs no allocation once
     // the buffer has grown to the longest name.
     std::string piece_;
-    // The try that the result being written passed on, when above 1.
-    std::size_t flaky_try_ = 1;
     std::vector<FlakyTest> flaky_;
 };
 

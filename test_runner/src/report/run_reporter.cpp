@@ -40,7 +40,7 @@ IoStatus RunReporter::test_result(CompletedTest test) {
         append_result_log_line(line_, test.desc, test.result, test.exec_time);
         TEST_RUNNER_TRY(log_file_->write(line_));
     }
-    TEST_RUNNER_TRY(writer_.on_test_completed(test, tally_));
+    TEST_RUNNER_TRY(writer_.on_test_result(test, tally_));
     count(std::move(test));
     return {};
 }

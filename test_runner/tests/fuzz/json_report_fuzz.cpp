@@ -203,12 +203,13 @@ void check_writer(const FuzzCase& input) {
         expected.push_back({"reason", "time limit exceeded"});
     if (input.status == TestStatus::ignored && input.has_ignore_message)
         expected.push_back({"message", decode_utf8_lossy(ignore_message)});
-    check_members("result",
-                  line_of("on_test_result",
-                          [&](JsonWriter& w) {
-                              return w.on_test_result(desc, result, input.exec_time, output, tally);
-                          }),
-                  expected);
+    check_members(
+        "result",
+        line_of("on_test_result",
+                [&](JsonWriter& w) {
+                    return w.on_test_result({desc, result, input.exec_time, output}, tally);
+                }),
+        expected);
 }
 
 }  // namespace

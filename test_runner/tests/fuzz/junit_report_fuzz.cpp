@@ -265,9 +265,10 @@ void check_run(const FuzzCase& input) {
                                                  ? test.message
                                                  : std::string()};
         FUZZ_CHECK(writer.on_test_start(descriptors[i]).has_value(), context);
-        FUZZ_CHECK(writer.on_test_result(descriptors[i], result, std::nullopt, test.output, so_far)
-                       .has_value(),
-                   context);
+        FUZZ_CHECK(
+            writer.on_test_result({descriptors[i], result, std::nullopt, test.output}, so_far)
+                .has_value(),
+            context);
     }
     const IoResult<bool> verdict = writer.on_run_finish(tally);
     FUZZ_CHECK(verdict.has_value() && *verdict == (tally.failed == 0), context);

@@ -20,16 +20,18 @@ using std::chrono::milliseconds;
 
 constexpr std::string_view PROGRAM = "word_count_tests";
 
-// A run of the given tests through the writer: the document it wrote.
-std::string document_of(const std::vector<CompletedTest>& tests, Duration elapsed) {
+// A run of the given tests through the writer: the document it wrote. The run
+// selected the given number of tests, all of them when none is given.
+std::string document_of(const std::vector<CompletedTest>& tests, Duration elapsed,
+                        std::optional<std::uint64_t> selected = std::nullopt) {
     MemorySink sink;
     CiJunitWriter writer(sink, std::string(PROGRAM));
     RunTally tally;
-    tally.total = tests.size();
+    tally.total = selected.value_or(tests.size());
     EXPECT_TRUE(writer.on_run_start(tests.size(), std::nullopt));
     for (const CompletedTest& test : tests) {
         EXPECT_TRUE(writer.on_test_start(test.desc));
-        EXPECT_TRUE(writer.on_test_completed(test, tally));
+        EXPECT_TRUE(writer.on_test_result(test, tally));
         if (test.result.counts_as_failed())
             ++tally.failed;
     }
@@ -127,6 +129,14 @@ std::vector<CaseRow> case_rows() {
          "      <failure message=\"no words\" type=\"assert\">thread 'words::empty' (4) panicked "
          "at a:1:1:\nno words\n</failure>\n"
          "    </testcase>\n"},
+        {"a failure that the record holds no raised failure of: a bare failure element, and the "
+         "output whole",
+         completed("s::failing", TestResult::failed(), milliseconds(1),
+                   "\nthread 's::failing' failed\n"),
+         "    <testcase classname=\"s\" name=\"failing\" time=\"0.001\">\n"
+         "      <failure type=\"assert\"/>\n"
+         "      <system-out>\nthread 's::failing' failed\n</system-out>\n"
+         "    </testcase>\n"},
         {"the runner's own failure: its message, and the output whole",
          completed("words::must_fail",
                    TestResult::failed_with_message("test did not fail as expected"),
@@ -222,8 +232,19 @@ TEST(CiJunitWriter, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
     // The run's time is the suite's and the document's.
     EXPECT_EQ(document_of(tests, microseconds(4'321'000)),
               document_around(cases, static_cast<int>(rows.size()), failures, skipped, "4.321"));
-    EXPECT_EQ(failures, 6);
-    EXPECT_EQ(skipped, 2);
+}
+
+// A run that ended early (--fail-fast) selected more tests than it reported:
+// the counts are those of the test cases in the document, not the run's.
+TEST(CiJunitWriter, ARunEndedEarlyCountsTheTestCasesItReported) {
+    const std::vector<CaseRow> rows = case_rows();
+    const CaseRow& passed = rows[0];
+    const CaseRow& skipped = rows[8];
+    const CaseRow& failed = rows[3];
+    ASSERT_EQ(skipped.test.result.status, TestStatus::ignored) << skipped.what;
+    ASSERT_EQ(failed.test.result.status, TestStatus::failed) << failed.what;
+    EXPECT_EQ(document_of({passed.test, skipped.test, failed.test}, milliseconds(2), 20),
+              document_around(passed.lines + skipped.lines + failed.lines, 3, 1, 1, "0.002"));
 }
 
 TEST(CiJunitWriter, ARunWithoutTestsIsAnEmptySuite) {
@@ -235,32 +256,13 @@ TEST(CiJunitWriter, ARunWithoutTestsIsAnEmptySuite) {
               "</testsuites>\n");
 }
 
-// A caller with only the pieces of a result: the execution time is the test's
-// time, and a failure is in the output.
-TEST(CiJunitWriter, TheResultPiecesAloneMakeATestCaseToo) {
-    MemorySink sink;
-    CiJunitWriter writer(sink, "prog");
-    const RunTally tally;
-    ASSERT_TRUE(writer.on_test_result(TestDescriptor{.name = "timed"}, TestResult::ok(),
-                                      milliseconds(7), "", tally));
-    ASSERT_TRUE(writer.on_test_result(TestDescriptor{.name = "s::failing"}, TestResult::failed(),
-                                      std::nullopt, "\nthread 's::failing' failed\n", tally));
-    ASSERT_TRUE(writer.on_run_finish(tally));
-    EXPECT_NE(sink.text().find("    <testcase classname=\"prog\" name=\"timed\" time=\"0.007\"/>\n"
-                               "    <testcase classname=\"s\" name=\"failing\" time=\"0.000\">\n"
-                               "      <failure type=\"assert\"/>\n"
-                               "      <system-out>\nthread 's::failing' failed\n</system-out>\n"),
-              std::string::npos)
-        << sink.text();
-}
-
 TEST(CiJunitWriter, AFailedWriteEndsTheDocumentWithItsError) {
     for (std::size_t fail_at : {0U, 1U, 2U}) {
         MemorySink sink;
         sink.fail_from_write(fail_at, ENOSPC);
         CiJunitWriter writer(sink, "prog");
         RunTally tally;
-        ASSERT_TRUE(writer.on_test_completed(completed("a", TestResult::ok(), {}), tally));
+        ASSERT_TRUE(writer.on_test_result(completed("a", TestResult::ok(), {}), tally));
         const IoResult<bool> verdict = writer.on_run_finish(tally);
         ASSERT_FALSE(verdict.has_value()) << fail_at;
         EXPECT_EQ(verdict.error(), IoError{ENOSPC});

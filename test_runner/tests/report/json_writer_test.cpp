@@ -51,6 +51,12 @@ const std::string FAILURE_OUTPUT_JSON =
     "crates/service/tests/github_ingest_tests.cpp:61:\\nassertion failed: \\\"a\\\" == "
     "\\\"b\\\"\\n";
 
+// A finished test's record, with what this format shows of it.
+CompletedTest completed(const TestDescriptor& desc, TestResult result,
+                        std::optional<Duration> exec_time, std::string output) {
+    return {desc, std::move(result), exec_time, std::move(output)};
+}
+
 // What a sink receives when every line is one write followed by a flush.
 std::vector<std::string> written_lines(std::initializer_list<std::string> lines) {
     std::vector<std::string> events;
@@ -69,9 +75,11 @@ TEST(JsonWriter, TwoPassingTestsInParallel) {
     ASSERT_TRUE(writer.on_run_start(2, std::nullopt));
     ASSERT_TRUE(writer.on_test_start(MAPPING_TEST));
     ASSERT_TRUE(writer.on_test_start(CHANGES_TEST));
-    ASSERT_TRUE(writer.on_test_result(MAPPING_TEST, TestResult::ok(), std::nullopt, "", tally));
+    ASSERT_TRUE(
+        writer.on_test_result(completed(MAPPING_TEST, TestResult::ok(), std::nullopt, ""), tally));
     tally.passed = 1;
-    ASSERT_TRUE(writer.on_test_result(CHANGES_TEST, TestResult::ok(), std::nullopt, "", tally));
+    ASSERT_TRUE(
+        writer.on_test_result(completed(CHANGES_TEST, TestResult::ok(), std::nullopt, ""), tally));
     tally.passed = 2;
     tally.elapsed = nanoseconds(4'201'700);
     const IoResult<bool> verdict = writer.on_run_finish(tally);
@@ -98,8 +106,8 @@ TEST(JsonWriter, SecondTestFailsWithItsOutput) {
     RunTally tally;
     tally.total = 2;
     tally.passed = 1;
-    ASSERT_TRUE(writer.on_test_result(CHANGES_TEST, TestResult::failed(), std::nullopt,
-                                      FAILURE_OUTPUT, tally));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(CHANGES_TEST, TestResult::failed(), std::nullopt, FAILURE_OUTPUT), tally));
     tally.failed = 1;
     tally.elapsed = milliseconds(3);
     const IoResult<bool> verdict = writer.on_run_finish(tally);
@@ -222,7 +230,8 @@ TEST(JsonWriter, ResultLineMembers) {
         JsonWriter writer(sink);
         RunTally tally;
         tally.show_output = c.show_output;
-        ASSERT_TRUE(writer.on_test_result(c.desc, c.result, c.exec_time, c.output, tally))
+        ASSERT_TRUE(
+            writer.on_test_result(completed(c.desc, c.result, c.exec_time, c.output), tally))
             << c.what;
         EXPECT_EQ(sink.events(), written_lines({c.expected})) << c.what;
     }
@@ -288,8 +297,8 @@ TEST(JsonWriter, FailedWriteEndsTheOperation) {
     const IoStatus start = writer.on_test_start(CHANGES_TEST);
     ASSERT_FALSE(start);
     EXPECT_EQ(start.error(), IoError{ENOSPC});
-    const IoStatus result =
-        writer.on_test_result(MAPPING_TEST, TestResult::failed(), std::nullopt, "out", tally);
+    const IoStatus result = writer.on_test_result(
+        completed(MAPPING_TEST, TestResult::failed(), std::nullopt, "out"), tally);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), IoError{ENOSPC});
     const IoResult<bool> finish = writer.on_run_finish(tally);
@@ -340,13 +349,15 @@ TEST(JsonWriter, MixedRunParsesAsJsonLines) {
     ASSERT_TRUE(writer.on_run_start(5, 42));
     ASSERT_TRUE(writer.on_test_start(nasty));
     ASSERT_TRUE(writer.on_test_timeout(nasty));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(nasty, TestResult::ok(), milliseconds(5), nasty_output), tally));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(nasty, TestResult::failed_with_message(nasty_name), std::nullopt, nasty_output),
+        tally));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(nasty, TestResult::time_limit_exceeded(), milliseconds(1500), ""), tally));
     ASSERT_TRUE(
-        writer.on_test_result(nasty, TestResult::ok(), milliseconds(5), nasty_output, tally));
-    ASSERT_TRUE(writer.on_test_result(nasty, TestResult::failed_with_message(nasty_name),
-                                      std::nullopt, nasty_output, tally));
-    ASSERT_TRUE(writer.on_test_result(nasty, TestResult::time_limit_exceeded(), milliseconds(1500),
-                                      "", tally));
-    ASSERT_TRUE(writer.on_test_result(IGNORED, TestResult::ignored(), std::nullopt, "", tally));
+        writer.on_test_result(completed(IGNORED, TestResult::ignored(), std::nullopt, ""), tally));
     tally.passed = 1;
     tally.failed = 2;
     tally.ignored = 1;

@@ -44,27 +44,18 @@ std::string ok_case(std::string_view name, std::string_view time = "0") {
            std::string(time) + "\"/>";
 }
 
-// One finished test as the runner hands it over.
-struct Finished {
-    TestDescriptor desc;
-    TestResult result;
-    std::optional<Duration> exec_time;
-    std::string output;
-};
-
 // Drives a whole run and returns the verdict; the sink holds the document.
-IoResult<bool> run(JunitWriter& writer, const std::vector<Finished>& tests, RunTally tally) {
+IoResult<bool> run(JunitWriter& writer, const std::vector<CompletedTest>& tests, RunTally tally) {
     TEST_RUNNER_TRY(writer.on_run_start(tally.total, std::nullopt));
     for (const auto& test : tests) {
         TEST_RUNNER_TRY(writer.on_test_start(test.desc));
         TEST_RUNNER_TRY(writer.on_test_timeout(test.desc));
-        TEST_RUNNER_TRY(
-            writer.on_test_result(test.desc, test.result, test.exec_time, test.output, tally));
+        TEST_RUNNER_TRY(writer.on_test_result(test, tally));
     }
     return writer.on_run_finish(tally);
 }
 
-RunTally tally_of(const std::vector<Finished>& tests, bool show_output = false) {
+RunTally tally_of(const std::vector<CompletedTest>& tests, bool show_output = false) {
     RunTally tally;
     tally.total = tests.size();
     tally.show_output = show_output;
@@ -93,7 +84,7 @@ std::vector<std::string> written_pieces(const std::vector<std::string>& pieces) 
 TEST(JunitWriter, BothPassPieceByPiece) {
     MemorySink sink;
     JunitWriter writer(sink);
-    const std::vector<Finished> tests = {
+    const std::vector<CompletedTest> tests = {
         {CHANGES_TEST, TestResult::ok(), std::nullopt, ""},
         {MAPPING_TEST, TestResult::ok(), std::nullopt, ""},
     };
@@ -102,8 +93,7 @@ TEST(JunitWriter, BothPassPieceByPiece) {
     ASSERT_TRUE(writer.on_test_start(MAPPING_TEST));
     ASSERT_TRUE(writer.on_test_timeout(MAPPING_TEST));
     for (const auto& test : tests) {
-        ASSERT_TRUE(
-            writer.on_test_result(test.desc, test.result, test.exec_time, test.output, tally));
+        ASSERT_TRUE(writer.on_test_result(test, tally));
     }
     // Only the declaration until the run ends.
     EXPECT_EQ(sink.events(), written_pieces({DECLARATION}));
@@ -137,7 +127,7 @@ TEST(JunitWriter, WholeDocuments) {
     const std::string changes(CHANGES_TEST.name);
     struct Case {
         const char* what;
-        std::vector<Finished> tests;
+        std::vector<CompletedTest> tests;
         bool show_output;
         std::string expected;
     };
@@ -248,7 +238,7 @@ TEST(JunitWriter, ClassNamesByKindOfTest) {
         MemorySink sink;
         JunitWriter writer(sink);
         const TestDescriptor desc{.name = c.name, .test_type = c.type};
-        const std::vector<Finished> tests = {{desc, TestResult::ok(), std::nullopt, ""}};
+        const std::vector<CompletedTest> tests = {{desc, TestResult::ok(), std::nullopt, ""}};
         ASSERT_TRUE(run(writer, tests, tally_of(tests))) << c.name;
         EXPECT_EQ(sink.text(), DECLARATION + suite_head(0, 1, 0) + "<testcase classname=\"" +
                                    c.class_name + "\" name=\"" + c.test_name + "\" time=\"0\"/>" +
@@ -266,11 +256,13 @@ TEST(JunitWriter, KeepsOwnCopiesOfWhatItIsGiven) {
     tally.failed = 1;
     {
         std::string name = "temporary";
-        std::string output = "gone";
-        const TestDescriptor desc{.name = name, .test_type = TestType::integration};
-        ASSERT_TRUE(writer.on_test_result(desc, TestResult::failed(), std::nullopt, output, tally));
+        CompletedTest test{{.name = name, .test_type = TestType::integration},
+                           TestResult::failed(),
+                           std::nullopt,
+                           "gone"};
+        ASSERT_TRUE(writer.on_test_result(test, tally));
         name.assign(name.size(), 'X');
-        output.assign(output.size(), 'X');
+        test.output.assign(test.output.size(), 'X');
     }
     ASSERT_TRUE(writer.on_run_finish(tally));
     EXPECT_EQ(sink.text(), DECLARATION + suite_head(1, 1, 0) +
@@ -283,7 +275,7 @@ TEST(JunitWriter, KeepsOwnCopiesOfWhatItIsGiven) {
 TEST(JunitWriter, EmptiesItsListWhenItWrites) {
     MemorySink sink;
     JunitWriter writer(sink);
-    const std::vector<Finished> tests = {{MAPPING_TEST, TestResult::ok(), std::nullopt, ""}};
+    const std::vector<CompletedTest> tests = {{MAPPING_TEST, TestResult::ok(), std::nullopt, ""}};
     const RunTally tally = tally_of(tests);
     ASSERT_TRUE(run(writer, tests, tally));
     // A second summary finds no test cases left.
@@ -304,7 +296,7 @@ TEST(JunitWriter, ListingWritesNothing) {
 // A failing write at each piece in turn: the operation returns the error and
 // nothing after the failed piece is written.
 TEST(JunitWriter, FailedWriteStopsAtEveryPiece) {
-    const std::vector<Finished> tests = {
+    const std::vector<CompletedTest> tests = {
         {MAPPING_TEST, TestResult::ok(), std::nullopt, "shown\n"},
         {CHANGES_TEST, TestResult::failed_with_message("m"), milliseconds(1), "out"},
         {MAPPING_TEST, TestResult::time_limit_exceeded(), seconds(2), ""},
@@ -351,7 +343,7 @@ TEST(JunitWriter, MixedRunParsesAsXml) {
         "\\ufffe<![CDATA[x]]>\n\nend";
     const std::string unit_name = "mod::" + nasty;
     const std::string doc_name = "src/lib.rs - " + nasty;
-    const std::vector<Finished> tests = {
+    const std::vector<CompletedTest> tests = {
         {MAPPING_TEST, TestResult::ok(), milliseconds(12), output},
         {TestDescriptor{.name = unit_name, .test_type = TestType::unit}, TestResult::failed(),
          nanoseconds(1), output},

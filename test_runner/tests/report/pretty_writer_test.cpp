@@ -311,9 +311,11 @@ TEST(PrettyWriter, SerialModeWritesTheNameAtStart) {
     EXPECT_EQ(terminal.text(), with_names("\n"
                                           "running 2 tests\n"
                                           "test {M} ... "));
-    ASSERT_TRUE(writer.on_test_result(MAPPING_TEST, TestResult::ok(), {}, "", tally).has_value());
+    ASSERT_TRUE(
+        writer.on_test_result(completed(MAPPING_TEST, TestResult::ok()), tally).has_value());
     ASSERT_TRUE(writer.on_test_start(CHANGES_TEST).has_value());
-    ASSERT_TRUE(writer.on_test_result(CHANGES_TEST, TestResult::ok(), {}, "", tally).has_value());
+    ASSERT_TRUE(
+        writer.on_test_result(completed(CHANGES_TEST, TestResult::ok()), tally).has_value());
     EXPECT_EQ(terminal.events(), ExpectedPieces(true)
                                      .plain("\nrunning 2 tests\n")
                                      .plain(with_names("test {M} ... "))
@@ -331,8 +333,10 @@ TEST(PrettyWriter, SerialModeWritesTheNameAtStart) {
     ASSERT_TRUE(parallel.on_test_start(MAPPING_TEST).has_value());
     ASSERT_TRUE(parallel.on_test_start(CHANGES_TEST).has_value());
     EXPECT_EQ(parallel_terminal.text(), "\nrunning 2 tests\n");
-    ASSERT_TRUE(parallel.on_test_result(MAPPING_TEST, TestResult::ok(), {}, "", tally).has_value());
-    ASSERT_TRUE(parallel.on_test_result(CHANGES_TEST, TestResult::ok(), {}, "", tally).has_value());
+    ASSERT_TRUE(
+        parallel.on_test_result(completed(MAPPING_TEST, TestResult::ok()), tally).has_value());
+    ASSERT_TRUE(
+        parallel.on_test_result(completed(CHANGES_TEST, TestResult::ok()), tally).has_value());
     EXPECT_EQ(parallel_terminal.text(), terminal.text());
     EXPECT_EQ(parallel_terminal.events(), ExpectedPieces(true)
                                               .plain("\nrunning 2 tests\n")
@@ -391,8 +395,8 @@ TEST(PrettyWriter, EachResultLineIsOneWrite) {
         MemorySink sink;
         PrettyWriter writer(sink, nullptr, c.is_parallel, times);
         ASSERT_TRUE(writer.on_test_start(c.desc).has_value()) << c.label;
-        ASSERT_TRUE(
-            writer.on_test_result(c.desc, c.result, c.exec_time, "", RunTally{}).has_value())
+        ASSERT_TRUE(writer.on_test_result(completed(c.desc, c.result, "", c.exec_time), RunTally{})
+                        .has_value())
             << c.label;
         EXPECT_EQ(sink.events(), c.expected) << c.label;
     }
@@ -502,7 +506,7 @@ TEST(PrettyWriter, StatusWordsAndColours) {
     for (const auto& c : cases) {
         RecordingTerminal terminal;
         PrettyWriter writer(terminal, &terminal, true, std::nullopt);
-        ASSERT_TRUE(writer.on_test_result(c.desc, c.result, {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed(c.desc, c.result), RunTally{}).has_value());
         EXPECT_EQ(terminal.text(), c.expected);
     }
 }
@@ -534,14 +538,16 @@ TEST(PrettyWriter, TimePieceColours) {
         RecordingTerminal terminal;
         PrettyWriter writer(terminal, &terminal, true, options);
         ASSERT_TRUE(
-            writer.on_test_result(c.desc, TestResult::ok(), c.time, "", RunTally{}).has_value());
+            writer.on_test_result(completed(c.desc, TestResult::ok(), "", c.time), RunTally{})
+                .has_value());
         EXPECT_EQ(terminal.text(), "test t ... <fg 2>ok<reset>" + c.piece + "\n");
 
         // Colour off: the time piece is plain.
         MemorySink sink;
         PrettyWriter plain_writer(sink, nullptr, true, options);
-        ASSERT_TRUE(plain_writer.on_test_result(c.desc, TestResult::ok(), c.time, "", RunTally{})
-                        .has_value());
+        ASSERT_TRUE(
+            plain_writer.on_test_result(completed(c.desc, TestResult::ok(), "", c.time), RunTally{})
+                .has_value());
         EXPECT_EQ(sink.text(), without_colors(terminal.text()));
     }
 }
@@ -550,20 +556,22 @@ TEST(PrettyWriter, TimePieceNeedsOptionsAndTime) {
     const TestDescriptor desc = {.name = "t", .test_type = TestType::integration};
     MemorySink without_options;
     PrettyWriter no_options(without_options, nullptr, true, std::nullopt);
-    ASSERT_TRUE(no_options.on_test_result(desc, TestResult::ok(), milliseconds(12), "", RunTally{})
-                    .has_value());
+    ASSERT_TRUE(
+        no_options
+            .on_test_result(completed(desc, TestResult::ok(), "", milliseconds(12)), RunTally{})
+            .has_value());
     EXPECT_EQ(without_options.text(), "test t ... ok\n");
 
     MemorySink without_time;
     PrettyWriter no_time(without_time, nullptr, true, TestTimeOptions{});
-    ASSERT_TRUE(
-        no_time.on_test_result(desc, TestResult::ok(), std::nullopt, "", RunTally{}).has_value());
+    ASSERT_TRUE(no_time.on_test_result(completed(desc, TestResult::ok()), RunTally{}).has_value());
     EXPECT_EQ(without_time.text(), "test t ... ok\n");
 
     MemorySink with_both;
     PrettyWriter both(with_both, nullptr, true, TestTimeOptions{});
-    ASSERT_TRUE(both.on_test_result(desc, TestResult::failed(), milliseconds(12), "", RunTally{})
-                    .has_value());
+    ASSERT_TRUE(
+        both.on_test_result(completed(desc, TestResult::failed(), "", milliseconds(12)), RunTally{})
+            .has_value());
     // The whole line with one write.
     EXPECT_EQ(with_both.events(),
               ExpectedPieces(false).plain("test t ... FAILED <0.012s>\n").events());

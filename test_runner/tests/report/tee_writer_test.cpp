@@ -37,32 +37,22 @@ IoResult<bool> drive_run(ReportWriter& writer) {
     return reporter.run_finish(milliseconds(12));
 }
 
-// Keeps what it is given of each finished test's whole record.
+// Keeps what it is given of each finished test's whole record, and takes
+// nothing else.
 class RecordReadingWriter final : public ReportWriter {
 public:
-    IoStatus on_list_start() override { return {}; }
-    IoStatus on_test_listed(const TestDescriptor&, std::string_view) override { return {}; }
-    IoStatus on_list_finish(const ListTally&) override { return {}; }
-    IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override { return {}; }
-    IoStatus on_test_start(const TestDescriptor&) override { return {}; }
-    IoStatus on_test_timeout(const TestDescriptor&) override { return {}; }
-    IoStatus on_test_result(const TestDescriptor&, const TestResult&, std::optional<Duration>,
-                            std::string_view, const RunTally&) override {
-        return IoError{EINVAL};
-    }
-    IoStatus on_test_completed(const CompletedTest& test, const RunTally&) override {
+    IoStatus on_test_result(const CompletedTest& test, const RunTally&) override {
         seen.push_back(std::string(test.desc.name) + " " +
                        std::to_string(test.measured_time.count()) + " " +
                        (test.raised ? test.raised->message : "-"));
         return {};
     }
-    IoResult<bool> on_run_finish(const RunTally& tally) override { return tally.failed == 0; }
 
     std::vector<std::string> seen;
 };
 
-// The reporter hands each finished test over whole: a writer that reads the
-// record gets all of it through the tee, the others their result pieces.
+// The reporter hands each finished test over whole, and the tee hands the same
+// record to both writers.
 TEST(TeeWriter, TheWholeRecordReachesAWriterThatReadsIt) {
     RecordingWriter pieces;
     RecordReadingWriter whole;

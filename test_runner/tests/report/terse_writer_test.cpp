@@ -48,18 +48,18 @@ TEST(TerseWriter, MarksAndProgressInColour) {
     ASSERT_TRUE(writer.on_run_start(88, std::nullopt).has_value());
     const TestDescriptor ignored = {.name = "i", .ignore = true, .ignore_message = "later"};
     for (int i = 0; i < 86; ++i) {
-        ASSERT_TRUE(
-            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{})
+                        .has_value());
     }
     const std::size_t before_last = terminal.events().size();
     ASSERT_TRUE(
-        writer.on_test_result(ignored, TestResult::ignored(), {}, "", RunTally{}).has_value());
+        writer.on_test_result(completed(ignored, TestResult::ignored()), RunTally{}).has_value());
     std::vector<std::string> last(terminal.events().begin() + static_cast<long>(before_last),
                                   terminal.events().end());
     // The 87th mark is followed by the progress piece.
     EXPECT_EQ(last, ExpectedPieces(true).colored("i", color_yellow).plain(" 87/88\n").events());
     ASSERT_TRUE(
-        writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{}).has_value());
     EXPECT_EQ(
         terminal.text(), "\nrunning 88 tests\n" + [] {
             std::string marks;
@@ -197,11 +197,11 @@ TEST(TerseWriter, FailureCountsTowardsProgress) {
     MemorySink sink;
     TerseWriter writer(sink, nullptr, true);
     ASSERT_TRUE(writer.on_run_start(90, std::nullopt).has_value());
-    ASSERT_TRUE(
-        writer.on_test_result({.name = "f"}, TestResult::failed(), {}, "", RunTally{}).has_value());
+    ASSERT_TRUE(writer.on_test_result(completed({.name = "f"}, TestResult::failed()), RunTally{})
+                    .has_value());
     for (int i = 0; i < 87; ++i) {
-        ASSERT_TRUE(
-            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{})
+                        .has_value());
     }
     EXPECT_EQ(sink.text(),
               "\nrunning 90 tests\nf --- FAILED\n" + std::string(87, '.') + " 88/90\n");
@@ -212,13 +212,13 @@ TEST(TerseWriter, TimeoutKeepsTheColumn) {
     TerseWriter writer(sink, nullptr, true);
     ASSERT_TRUE(writer.on_run_start(100, std::nullopt).has_value());
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(
-            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{})
+                        .has_value());
     }
     ASSERT_TRUE(writer.on_test_timeout({.name = "slow"}).has_value());
     for (int i = 0; i < 85; ++i) {
-        ASSERT_TRUE(
-            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{})
+                        .has_value());
     }
     EXPECT_EQ(sink.text(),
               "\nrunning 100 tests\n..test slow has been running for over 60 seconds\n" +
@@ -230,7 +230,9 @@ TEST(TerseWriter, WritesNothingAtStartAndNoTimePiece) {
     TerseWriter writer(sink, nullptr, false);
     ASSERT_TRUE(writer.on_test_start(MAPPING_TEST).has_value());
     ASSERT_TRUE(
-        writer.on_test_result(MAPPING_TEST, TestResult::ok(), milliseconds(2000), "", RunTally{})
+        writer
+            .on_test_result(completed(MAPPING_TEST, TestResult::ok(), "", milliseconds(2000)),
+                            RunTally{})
             .has_value());
     EXPECT_EQ(sink.events(), ExpectedPieces(false).plain(".").events());
 }
