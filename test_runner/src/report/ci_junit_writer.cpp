@@ -55,7 +55,7 @@ CiJunitWriter::Case CiJunitWriter::case_of(const CompletedTest& test) const {
     }
     if (test.result.status == TestStatus::ignored) {
         test_case.skipped = true;
-        test_case.skip_message = test.desc.ignore_message.value_or("");
+        test_case.skip_message = test.result.ignore_message.value_or("");
     }
     for (const FailedTry& failed : test.earlier_tries)
         test_case.tries.push_back(

@@ -138,8 +138,8 @@ IoStatus JsonWriter::on_test_result(const CompletedTest& test, const RunTally& t
         line.text("message", result.message);
     } else if (result.status == TestStatus::time_limit_exceeded) {
         line.text("reason", "time limit exceeded");
-    } else if (result.status == TestStatus::ignored && test.desc.ignore_message) {
-        line.text("message", *test.desc.ignore_message);
+    } else if (result.status == TestStatus::ignored && result.ignore_message) {
+        line.text("message", *result.ignore_message);
     }
     return write_line(line.finish());
 }

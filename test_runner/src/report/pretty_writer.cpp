@@ -119,10 +119,10 @@ IoStatus PrettyWriter::add_status_word(const CompletedTest& test) {
         case TestStatus::time_limit_exceeded:
             return out_.add_colored("FAILED (time limit exceeded)", color_red);
         case TestStatus::ignored:
-            if (!test.desc.ignore_message)
+            if (!test.result.ignore_message)
                 return out_.add_colored("ignored", color_yellow);
             piece_.assign("ignored, ");
-            piece_ += *test.desc.ignore_message;
+            piece_ += *test.result.ignore_message;
             return out_.add_colored(piece_, color_yellow);
     }
     return {};

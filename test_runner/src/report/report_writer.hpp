@@ -17,6 +17,8 @@ namespace test_runner {
 struct TestOutput {
     TestDescriptor desc{};
     std::string output{};
+    // Only for an ignored test: the reason, when one was given.
+    std::optional<std::string> ignore_message{};
 };
 
 // What the runner knows of the run so far. The event handling updates it on the

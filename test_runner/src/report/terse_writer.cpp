@@ -67,12 +67,12 @@ IoResult<bool> TerseWriter::on_run_finish(const RunTally& tally) {
     auto verdict = write_summary(out_, tally);
     if (!verdict)
         return verdict;
-    if (test_count_ == 1 && tally.ignores.size() == 1 && tally.ignores[0].desc.ignore_message) {
-        const TestDescriptor& desc = tally.ignores[0].desc;
+    if (test_count_ == 1 && tally.ignores.size() == 1 && tally.ignores[0].ignore_message) {
+        const TestOutput& ignored = tally.ignores[0];
         std::string line = "test: ";
-        line += desc.name;
+        line += ignored.desc.name;
         line += ", ignore_message: ";
-        line += *desc.ignore_message;
+        line += *ignored.ignore_message;
         line += "\n\n";
         TEST_RUNNER_TRY(out_.plain(line));
     }

@@ -288,7 +288,11 @@ private:
         r.on_thread = false;
         r.deadline.reset();
         if (!settings_.run_tests || test.ignore) {
-            queue_->push({slot, CompletedTest{test, TestResult::ignored(), std::nullopt, {}}});
+            queue_->push({slot, CompletedTest{test,
+                                              TestResult::ignored(
+                                                  std::optional<std::string>(test.ignore_message)),
+                                              std::nullopt,
+                                              {}}});
             return Launch::done;
         }
         if (settings_.workers > 1 && !r.noticed)

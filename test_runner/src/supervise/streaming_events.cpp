@@ -67,14 +67,14 @@ IoStatus StreamingEvents::test_failed_try(const TestDescriptor& desc, const Fail
 IoStatus StreamingEvents::test_result(CompletedTest test) {
     const std::uint32_t index = watch_.index_of(test.desc);
     // Its earlier tries went to the supervisor as they failed.
-    // A test that skipped itself carries its reason in its descriptor, which
-    // the supervisor does not have.
+    // An ignored test carries its reason (a skip's, or the declared one) in
+    // its result, which the supervisor does not have.
     const bool ignored = test.result.status == TestStatus::ignored;
-    const bool has_ignore_message = ignored && test.desc.ignore_message.has_value();
+    const bool has_ignore_message = ignored && test.result.ignore_message.has_value();
     if (!block_.add_text(events_fd_, index, TextPart::output, test.output) ||
         !block_.add_text(events_fd_, index, TextPart::message, test.result.message) ||
         (has_ignore_message && !block_.add_text(events_fd_, index, TextPart::ignore_message,
-                                                *test.desc.ignore_message)) ||
+                                                *test.result.ignore_message)) ||
         (test.raised &&
          (!block_.add_text(events_fd_, index, TextPart::raised_message, test.raised->message) ||
           !block_.add_text(events_fd_, index, TextPart::raised_text, test.raised->text)))) {

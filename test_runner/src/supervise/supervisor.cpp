@@ -401,9 +401,8 @@ private:
         done.measured_time = Duration(payload->measured_time_ns);
         if (done.result.status == TestStatus::ignored) {
             done.desc.ignore = payload->ignore;
-            done.desc.ignore_message = std::nullopt;
             if (payload->has_ignore_message)
-                done.desc.ignore_message = lasting_text(texts.ignore_message);
+                done.result.ignore_message = std::move(texts.ignore_message);
         }
         if (payload->has_raised) {
             done.raised =

@@ -16,8 +16,8 @@
 #include "exec/failure_report.hpp"
 #include "exec/output_capture.hpp"
 #include "exec/test_body.hpp"
-#include "program/test_list_check.hpp"
 #include "exec/thread_identity.hpp"
+#include "program/test_list_check.hpp"
 #include "test_runner/test_runner.hpp"
 
 namespace {
@@ -416,7 +416,7 @@ TEST_F(RunAuthored, FixturesSurroundTheBody) {
         {"fixture_passes", TestResult::ok(), {"construct", "body sees 42", "destroy"}, ""},
         {"fixture_fails", TestResult::failed(), surrounded, "failed in the body"},
         {"fixture_throws", TestResult::failed(), surrounded, "thrown in the body"},
-        {"fixture_skips", TestResult::ignored(), surrounded, ""},
+        {"fixture_skips", TestResult::ignored("skipped in the body"), surrounded, ""},
         {"set_up_throws", TestResult::failed(), {}, "set-up threw"},
         {"set_up_fails", TestResult::failed(), {}, " right: 99"},
         {"set_up_fails_a_check", TestResult::failed(), {}, "1 check failed"},

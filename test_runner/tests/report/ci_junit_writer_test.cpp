@@ -62,10 +62,11 @@ CompletedTest failed(std::string_view name, std::string printed, std::string mes
     return test;
 }
 
-CompletedTest ignored(std::string_view name, std::optional<std::string_view> reason) {
-    CompletedTest test = completed(name, TestResult::ignored(), Duration::zero());
-    test.desc.ignore = true;
-    test.desc.ignore_message = reason;
+// An ignored test's record: the reason is its result's (the declared one, or
+// a skip's at run time), whatever its descriptor holds.
+CompletedTest ignored(std::string_view name, std::optional<std::string> reason) {
+    CompletedTest test = completed(name, TestResult::ignored(std::move(reason)), Duration::zero());
+    test.desc.ignore_message = "declared";
     return test;
 }
 

@@ -216,10 +216,14 @@ TEST(JsonWriter, ResultLineMembers) {
                  "\"time limit exceeded\" }\n"},
         {"ignored", IGNORED_PLAIN, TestResult::ignored(), std::nullopt, "", false,
          "{ \"type\": \"test\", \"name\": \"slow\", \"event\": \"ignored\" }\n"},
-        {"ignored with message", IGNORED_WITH_MESSAGE, TestResult::ignored(), std::nullopt, "",
-         false,
+        {"ignored with message", IGNORED_WITH_MESSAGE, TestResult::ignored("needs \"network\""),
+         std::nullopt, "", false,
          "{ \"type\": \"test\", \"name\": \"slow\", \"event\": \"ignored\", \"message\": \"needs "
          "\\\"network\\\"\" }\n"},
+        {"skipped at run time: the result's reason, not the descriptor's", IGNORED_WITH_MESSAGE,
+         TestResult::ignored("offline"), std::nullopt, "", false,
+         "{ \"type\": \"test\", \"name\": \"slow\", \"event\": \"ignored\", \"message\": "
+         "\"offline\" }\n"},
         {"escaped name and output", NASTY, TestResult::failed(), std::nullopt,
          "\x1b[31mred\x1b[0m \xff\r\n", false,
          "{ \"type\": \"test\", \"name\": \"tab\\tquote\\\"back\\\\slash\\u0001 del\\u007f\", "
@@ -356,8 +360,8 @@ TEST(JsonWriter, MixedRunParsesAsJsonLines) {
         tally));
     ASSERT_TRUE(writer.on_test_result(
         completed(nasty, TestResult::time_limit_exceeded(), milliseconds(1500), ""), tally));
-    ASSERT_TRUE(
-        writer.on_test_result(completed(IGNORED, TestResult::ignored(), std::nullopt, ""), tally));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(IGNORED, TestResult::ignored("why"), std::nullopt, ""), tally));
     tally.passed = 1;
     tally.failed = 2;
     tally.ignored = 1;

@@ -381,7 +381,7 @@ TEST(PrettyWriter, EachResultLineIsOneWrite) {
         {"parallel, ignored with a message",
          true,
          skipped,
-         TestResult::ignored(),
+         TestResult::ignored("later"),
          std::nullopt,
          {"test skipped ... ignored, later\n", "<flush>"}},
         {"serial, over its time limit",
@@ -487,6 +487,7 @@ TEST(PrettyWriter, StatusWordsAndColours) {
     const TestDescriptor plain_desc = {.name = "t"};
     const TestDescriptor ignored_desc = {.name = "t", .ignore = true};
     const TestDescriptor message_desc = {.name = "t", .ignore = true, .ignore_message = "slow"};
+    const TestDescriptor declared_desc = {.name = "t", .ignore_message = "declared"};
     struct Case {
         TestDescriptor desc;
         TestResult result;
@@ -499,7 +500,11 @@ TEST(PrettyWriter, StatusWordsAndColours) {
         {plain_desc, TestResult::time_limit_exceeded(),
          "test t ... <fg 1>FAILED (time limit exceeded)<reset>\n"},
         {ignored_desc, TestResult::ignored(), "test t ... <fg 3>ignored<reset>\n"},
-        {message_desc, TestResult::ignored(), "test t ... <fg 3>ignored, slow<reset>\n"},
+        {message_desc, TestResult::ignored("slow"), "test t ... <fg 3>ignored, slow<reset>\n"},
+        // The reason is the result's (a skip's at run time), not the descriptor's.
+        {declared_desc, TestResult::ignored("skipped"),
+         "test t ... <fg 3>ignored, skipped<reset>\n"},
+        {declared_desc, TestResult::ignored(), "test t ... <fg 3>ignored<reset>\n"},
         // --bench without --test: not ignored by the flag, yet reported ignored.
         {plain_desc, TestResult::ignored(), "test t ... <fg 3>ignored<reset>\n"},
     };

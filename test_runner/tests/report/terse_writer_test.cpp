@@ -238,35 +238,40 @@ TEST(TerseWriter, WritesNothingAtStartAndNoTimePiece) {
 }
 
 TEST(TerseWriter, IgnoreMessageOfASingleIgnoredTest) {
-    const TestDescriptor with_message = {
+    const TestDescriptor declared = {
         .name = "alone", .ignore = true, .ignore_message = "needs network"};
-    const TestDescriptor without_message = {.name = "alone", .ignore = true};
+    const TestDescriptor not_ignored = {.name = "alone"};
     struct Case {
-        std::vector<TestDescriptor> tests;
+        const char* label;
+        std::vector<CompletedTest> results;
         std::string expected;
     };
     const std::string one_ignored = summary("ok", "0 passed; 0 failed; 1 ignored", "0.00s");
     const std::vector<Case> cases = {
-        {{with_message},
+        {"the declared reason",
+         {completed(declared, TestResult::ignored("needs network"))},
          "\nrunning 1 test\ni" + one_ignored + "test: alone, ignore_message: needs network\n\n"},
-        {{without_message}, "\nrunning 1 test\ni" + one_ignored},
+        {"a skip's reason",
+         {completed(not_ignored, TestResult::ignored("no network here"))},
+         "\nrunning 1 test\ni" + one_ignored + "test: alone, ignore_message: no network here\n\n"},
+        {"no reason in the result, whatever the descriptor holds",
+         {completed(declared, TestResult::ignored())},
+         "\nrunning 1 test\ni" + one_ignored},
         // Two tests: the rule needs a run of exactly one.
-        {{with_message, {.name = "other"}},
+        {"two tests",
+         {completed(declared, TestResult::ignored("needs network")),
+          completed({.name = "other"}, TestResult::ok())},
          "\nrunning 2 tests\ni." + summary("ok", "1 passed; 0 failed; 1 ignored", "0.00s")},
     };
     for (const auto& c : cases) {
         MemorySink sink;
         TerseWriter writer(sink, nullptr, true);
         RunReporter reporter(writer, nullptr, false);
-        ASSERT_TRUE(reporter.run_start(c.tests.size(), std::nullopt).has_value());
-        for (const TestDescriptor& desc : c.tests) {
-            ASSERT_TRUE(reporter
-                            .test_result(completed(
-                                desc, desc.ignore ? TestResult::ignored() : TestResult::ok()))
-                            .has_value());
-        }
-        ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
-        EXPECT_EQ(sink.text(), c.expected);
+        ASSERT_TRUE(reporter.run_start(c.results.size(), std::nullopt).has_value()) << c.label;
+        for (const CompletedTest& test : c.results)
+            ASSERT_TRUE(reporter.test_result(test).has_value()) << c.label;
+        ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value()) << c.label;
+        EXPECT_EQ(sink.text(), c.expected) << c.label;
     }
 }
 
