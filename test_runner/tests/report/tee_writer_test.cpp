@@ -13,7 +13,7 @@
 
 #include "core/sinks.hpp"
 #include "recording_writer.hpp"
-#include "report/junit_writer.hpp"
+#include "report/junit_format_writer.hpp"
 #include "report/pretty_writer.hpp"
 #include "report/run_reporter.hpp"
 #include "report_fixtures.hpp"
@@ -125,14 +125,14 @@ TEST(TeeWriter, EachDocumentIsAsItsWriterAloneWritesIt) {
     MemorySink pretty_alone_out;
     MemorySink junit_alone_out;
     PrettyWriter pretty_alone(pretty_alone_out, nullptr, true, std::nullopt);
-    JunitWriter junit_alone(junit_alone_out);
+    JunitFormatWriter junit_alone(junit_alone_out);
     ASSERT_TRUE(drive_run(pretty_alone).has_value());
     ASSERT_TRUE(drive_run(junit_alone).has_value());
 
     MemorySink pretty_out;
     MemorySink junit_out;
     PrettyWriter pretty(pretty_out, nullptr, true, std::nullopt);
-    JunitWriter junit(junit_out);
+    JunitFormatWriter junit(junit_out);
     TeeWriter tee(pretty, junit);
     const IoResult<bool> verdict = drive_run(tee);
     ASSERT_TRUE(verdict.has_value());

@@ -1,15 +1,14 @@
 // The JUnit document for CI servers, which the run writes to the file that
 // XML_OUTPUT_FILE names: indented, every test case with its time, its failure
-// apart from its output, ignored tests as skipped ones.
+// apart from its output, ignored tests as skipped ones. Not the report of
+// --format junit (junit_format_writer.hpp).
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "report/junit_test_case.hpp"
 #include "report/report_writer.hpp"
 
 namespace test_runner {
@@ -40,52 +39,23 @@ namespace test_runner {
 //       </testcase>
 //     </testsuite>
 //   </testsuites>
-class CiJunitWriter final : public ReportWriter {
+class CiJunitDocument final : public ReportWriter {
 public:
     // program_name names the suite, and is the class name of the tests that
     // belong to no suite of their own (no "::" in their names).
-    CiJunitWriter(OutputSink& out, std::string program_name)
+    CiJunitDocument(OutputSink& out, std::string program_name)
         : out_(out), program_name_(std::move(program_name)) {}
 
     IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:
-    // One run of a test's function, as the document shows it.
-    struct Try {
-        Duration time{};
-        // The failure's message attribute, its type, and its content; no
-        // failure element when the type is empty.
-        std::string failure_message{};
-        std::string failure_type{};
-        std::string failure_text{};
-        // The system-out: what the test printed, without the failure text
-        // that the failure element holds.
-        std::string output{};
-    };
-
-    // One test case, with every try of its test in order. The last try
-    // decides the outcome; a test that the runner ran again after failing
-    // would hold its failed tries before it. Today a test runs once.
-    struct Case {
-        std::string class_name{};
-        std::string name{};
-        bool skipped = false;
-        // The skipped element's message; none when empty.
-        std::string skip_message{};
-        std::vector<Try> tries{};
-    };
-
-    Case case_of(const CompletedTest& test) const;
-    static Try try_of(const TestResult& result, const std::string& output, Duration time,
-                      const std::optional<RaisedFailure>& raised);
-    static void append_earlier_try(std::string& text, std::string_view element, const Try& one);
     // The lines of one test case, line breaks included.
-    static std::string case_text(const Case& test_case);
+    std::string case_text(const JunitTestCase& test_case) const;
 
     OutputSink& out_;
     std::string program_name_;
-    std::vector<Case> cases_;
+    std::vector<JunitTestCase> cases_;
 };
 
 }  // namespace test_runner

@@ -1,7 +1,10 @@
 // The JUnit document for CI servers, written whole when the run ends.
-#include "report/ci_junit_writer.hpp"
+#include "report/ci_junit_document.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "report/escape.hpp"
@@ -36,92 +39,64 @@ void append_time_attribute(std::string& out, Duration time) {
     out += '"';
 }
 
-}  // namespace
+// A try's failure as the document shows it: the message attribute, and the
+// text of the element.
+struct Failure {
+    std::string_view message;
+    std::string text;
+};
 
-IoStatus CiJunitWriter::on_test_result(const CompletedTest& test, const RunTally&) {
-    cases_.push_back(case_of(test));
-    return {};
-}
-
-CiJunitWriter::Case CiJunitWriter::case_of(const CompletedTest& test) const {
-    Case test_case;
-    const std::string_view name = test.desc.name;
-    if (const std::size_t last = name.rfind("::"); last != std::string_view::npos) {
-        test_case.class_name = name.substr(0, last);
-        test_case.name = name.substr(last + 2);
-    } else {
-        test_case.class_name = program_name_;
-        test_case.name = name;
-    }
-    if (test.result.status == TestStatus::ignored) {
-        test_case.skipped = true;
-        test_case.skip_message = test.result.ignore_message.value_or("");
-    }
-    for (const FailedTry& failed : test.earlier_tries)
-        test_case.tries.push_back(
-            try_of(failed.result, failed.output, failed.measured_time, failed.raised));
-    test_case.tries.push_back(try_of(test.result, test.output, test.measured_time, test.raised));
-    return test_case;
-}
-
-CiJunitWriter::Try CiJunitWriter::try_of(const TestResult& result, const std::string& output,
-                                         Duration time,
-                                         const std::optional<RaisedFailure>& raised) {
-    Try one;
-    one.time = time;
-    one.output = output;
-    switch (result.status) {
+Failure failure_of(const JunitTry& one) {
+    switch (one.result.status) {
         case TestStatus::ok:
         case TestStatus::ignored:
             break;
         case TestStatus::failed:
-            one.failure_type = "assert";
-            if (raised) {
-                one.failure_message = first_line(raised->message);
-                one.failure_text = raised->text;
-                // The failure text is the last thing in the output; it is shown
-                // in the failure element instead.
-                if (raised->output_at <= output.size())
-                    one.output.resize(raised->output_at);
-            }
+            if (one.raised)
+                return {first_line(one.raised->message), one.raised->text};
             break;
         case TestStatus::failed_with_message:
             // The runner's own message; what the test raised, if anything,
             // stays in the output, where it explains the message.
-            one.failure_type = "assert";
-            one.failure_message = first_line(result.message);
-            one.failure_text = result.message + "\n";
-            break;
+            return {first_line(one.result.message), one.result.message + "\n"};
         case TestStatus::time_limit_exceeded:
-            one.failure_type = "timeout";
-            one.failure_message = "time limit exceeded";
-            break;
+            return {"time limit exceeded", {}};
     }
-    return one;
+    return {};
+}
+
+// The class name and the name of a test case: the name splits at its last
+// "::"; a test outside any suite has the program's name as its class.
+std::pair<std::string_view, std::string_view> case_names(std::string_view name,
+                                                         std::string_view program_name) {
+    if (const std::size_t last = name.rfind("::"); last != std::string_view::npos)
+        return {name.substr(0, last), name.substr(last + 2)};
+    return {program_name, name};
 }
 
 // A failed try before the last, in the form that readers of retried runs
 // know: the failure's text as a stack trace, and the try's own output.
-void CiJunitWriter::append_earlier_try(std::string& text, std::string_view element,
-                                       const Try& one) {
+void append_earlier_try(std::string& text, std::string_view element, const JunitTry& one) {
+    const Failure failure = failure_of(one);
+    const std::string_view printed = one.printed();
     text += "      <";
     text += element;
-    if (!one.failure_message.empty())
-        append_attribute(text, "message", one.failure_message);
-    append_attribute(text, "type", one.failure_type);
-    if (one.failure_text.empty() && one.output.empty()) {
+    if (!failure.message.empty())
+        append_attribute(text, "message", failure.message);
+    append_attribute(text, "type", one.failure_type());
+    if (failure.text.empty() && printed.empty()) {
         text += "/>\n";
         return;
     }
     text += ">\n";
-    if (!one.failure_text.empty()) {
+    if (!failure.text.empty()) {
         text += "        <stackTrace>";
-        text += xml_escape_text(one.failure_text);
+        text += xml_escape_text(failure.text);
         text += "</stackTrace>\n";
     }
-    if (!one.output.empty()) {
+    if (!printed.empty()) {
         text += "        <system-out>";
-        text += xml_escape_text(one.output);
+        text += xml_escape_text(printed);
         text += "</system-out>\n";
     }
     text += "      </";
@@ -129,41 +104,50 @@ void CiJunitWriter::append_earlier_try(std::string& text, std::string_view eleme
     text += ">\n";
 }
 
+}  // namespace
+
+IoStatus CiJunitDocument::on_test_result(const CompletedTest& test, const RunTally&) {
+    cases_.push_back(JunitTestCase::of(test));
+    return {};
+}
+
 // Each line is indented by four spaces: the test cases are inside the suite.
-std::string CiJunitWriter::case_text(const Case& test_case) {
+std::string CiJunitDocument::case_text(const JunitTestCase& test_case) const {
     // The last try decides; the time is that of all of them.
-    const Try& last = test_case.tries.back();
-    Duration time{};
-    for (const Try& one : test_case.tries)
-        time += one.time;
+    const JunitTry& last = test_case.last();
+    const std::string_view printed = last.printed();
+    const auto [class_name, name] = case_names(test_case.name, program_name_);
 
     std::string text = "    <testcase";
-    append_attribute(text, "classname", test_case.class_name);
-    append_attribute(text, "name", test_case.name);
-    append_time_attribute(text, time);
-    const bool has_failure = !last.failure_type.empty();
+    append_attribute(text, "classname", class_name);
+    append_attribute(text, "name", name);
+    append_time_attribute(text, test_case.time());
+    const bool has_failure = test_case.failed();
     const bool retried = test_case.tries.size() > 1;
-    if (!test_case.skipped && !has_failure && !retried && last.output.empty()) {
+    if (!test_case.skipped() && !has_failure && !retried && printed.empty()) {
         text += "/>\n";
         return text;
     }
     text += ">\n";
-    if (test_case.skipped) {
+    if (test_case.skipped()) {
         text += "      <skipped";
-        if (!test_case.skip_message.empty())
-            append_attribute(text, "message", test_case.skip_message);
+        if (const std::optional<std::string>& reason = last.result.ignore_message;
+            reason && !reason->empty()) {
+            append_attribute(text, "message", *reason);
+        }
         text += "/>\n";
     }
     if (has_failure) {
+        const Failure failure = failure_of(last);
         text += "      <failure";
-        if (!last.failure_message.empty())
-            append_attribute(text, "message", last.failure_message);
-        append_attribute(text, "type", last.failure_type);
-        if (last.failure_text.empty()) {
+        if (!failure.message.empty())
+            append_attribute(text, "message", failure.message);
+        append_attribute(text, "type", last.failure_type());
+        if (failure.text.empty()) {
             text += "/>\n";
         } else {
             text += '>';
-            text += xml_escape_text(last.failure_text);
+            text += xml_escape_text(failure.text);
             text += "</failure>\n";
         }
     }
@@ -172,24 +156,24 @@ std::string CiJunitWriter::case_text(const Case& test_case) {
     const std::string_view earlier_element = has_failure ? "rerunFailure" : "flakyFailure";
     for (std::size_t i = 0; i + 1 < test_case.tries.size(); ++i)
         append_earlier_try(text, earlier_element, test_case.tries[i]);
-    if (!last.output.empty()) {
+    if (!printed.empty()) {
         text += "      <system-out>";
-        text += xml_escape_text(last.output);
+        text += xml_escape_text(printed);
         text += "</system-out>\n";
     }
     text += "    </testcase>\n";
     return text;
 }
 
-IoResult<bool> CiJunitWriter::on_run_finish(const RunTally& tally) {
+IoResult<bool> CiJunitDocument::on_run_finish(const RunTally& tally) {
     // The counts are those of the test cases in the document, which a run
     // ended early (--fail-fast) has fewer of than it selected.
     std::uint64_t failures = 0;
     std::uint64_t skipped = 0;
-    for (const Case& test_case : cases_) {
-        if (test_case.skipped)
+    for (const JunitTestCase& test_case : cases_) {
+        if (test_case.skipped())
             ++skipped;
-        else if (!test_case.tries.back().failure_type.empty())
+        else if (test_case.failed())
             ++failures;
     }
     const Duration elapsed = tally.elapsed.value_or(Duration::zero());
@@ -211,8 +195,8 @@ IoResult<bool> CiJunitWriter::on_run_finish(const RunTally& tally) {
 
     // The list is handed over whole, so it is empty from here on whether or not
     // every test case gets written.
-    const std::vector<Case> cases = std::exchange(cases_, {});
-    for (const Case& test_case : cases)
+    const std::vector<JunitTestCase> cases = std::exchange(cases_, {});
+    for (const JunitTestCase& test_case : cases)
         TEST_RUNNER_TRY(out_.write(case_text(test_case)));
     TEST_RUNNER_TRY(
         out_.write(cases.empty() ? "</testsuites>\n" : "  </testsuite>\n</testsuites>\n"));

@@ -1,6 +1,6 @@
 // The JUnit document for CI: each kind of test case, and the document around
 // them.
-#include "report/ci_junit_writer.hpp"
+#include "report/ci_junit_document.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ constexpr std::string_view PROGRAM = "word_count_tests";
 std::string document_of(const std::vector<CompletedTest>& tests, Duration elapsed,
                         std::optional<std::uint64_t> selected = std::nullopt) {
     MemorySink sink;
-    CiJunitWriter writer(sink, std::string(PROGRAM));
+    CiJunitDocument writer(sink, std::string(PROGRAM));
     RunTally tally;
     tally.total = selected.value_or(tests.size());
     EXPECT_TRUE(writer.on_run_start(tests.size(), std::nullopt));
@@ -208,7 +208,7 @@ std::string document_around(const std::string& cases, int tests, int failures, i
            std::to_string(skipped) + "\"" + time + cases + "  </testsuite>\n</testsuites>\n";
 }
 
-TEST(CiJunitWriter, EachKindOfTestCase) {
+TEST(CiJunitDocument, EachKindOfTestCase) {
     for (const CaseRow& row : case_rows()) {
         const bool failing = row.test.result.counts_as_failed();
         const bool skipped = row.test.result.status == TestStatus::ignored;
@@ -218,7 +218,7 @@ TEST(CiJunitWriter, EachKindOfTestCase) {
     }
 }
 
-TEST(CiJunitWriter, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
+TEST(CiJunitDocument, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
     const std::vector<CaseRow> rows = case_rows();
     std::vector<CompletedTest> tests;
     std::string cases;
@@ -237,7 +237,7 @@ TEST(CiJunitWriter, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
 
 // A run that ended early (--fail-fast) selected more tests than it reported:
 // the counts are those of the test cases in the document, not the run's.
-TEST(CiJunitWriter, ARunEndedEarlyCountsTheTestCasesItReported) {
+TEST(CiJunitDocument, ARunEndedEarlyCountsTheTestCasesItReported) {
     const std::vector<CaseRow> rows = case_rows();
     const CaseRow& passed = rows[0];
     const CaseRow& skipped = rows[8];
@@ -248,7 +248,7 @@ TEST(CiJunitWriter, ARunEndedEarlyCountsTheTestCasesItReported) {
               document_around(passed.lines + skipped.lines + failed.lines, 3, 1, 1, "0.002"));
 }
 
-TEST(CiJunitWriter, ARunWithoutTestsIsAnEmptySuite) {
+TEST(CiJunitDocument, ARunWithoutTestsIsAnEmptySuite) {
     EXPECT_EQ(document_of({}, milliseconds(1)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuites tests=\"0\" failures=\"0\" errors=\"0\" time=\"0.001\">\n"
@@ -257,11 +257,11 @@ TEST(CiJunitWriter, ARunWithoutTestsIsAnEmptySuite) {
               "</testsuites>\n");
 }
 
-TEST(CiJunitWriter, AFailedWriteEndsTheDocumentWithItsError) {
+TEST(CiJunitDocument, AFailedWriteEndsTheDocumentWithItsError) {
     for (std::size_t fail_at : {0U, 1U, 2U}) {
         MemorySink sink;
         sink.fail_from_write(fail_at, ENOSPC);
-        CiJunitWriter writer(sink, "prog");
+        CiJunitDocument writer(sink, "prog");
         RunTally tally;
         ASSERT_TRUE(writer.on_test_result(completed("a", TestResult::ok(), {}), tally));
         const IoResult<bool> verdict = writer.on_run_finish(tally);

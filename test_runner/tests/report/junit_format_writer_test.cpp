@@ -1,5 +1,5 @@
 // The junit report: the document written at run end, piece by piece.
-#include "report/junit_writer.hpp"
+#include "report/junit_format_writer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ std::string ok_case(std::string_view name, std::string_view time = "0") {
 }
 
 // Drives a whole run and returns the verdict; the sink holds the document.
-IoResult<bool> run(JunitWriter& writer, const std::vector<CompletedTest>& tests, RunTally tally) {
+IoResult<bool> run(JunitFormatWriter& writer, const std::vector<CompletedTest>& tests,
+                   RunTally tally) {
     TEST_RUNNER_TRY(writer.on_run_start(tally.total, std::nullopt));
     for (const auto& test : tests) {
         TEST_RUNNER_TRY(writer.on_test_start(test.desc));
@@ -81,9 +82,9 @@ std::vector<std::string> written_pieces(const std::vector<std::string>& pieces) 
     return events;
 }
 
-TEST(JunitWriter, BothPassPieceByPiece) {
+TEST(JunitFormatWriter, BothPassPieceByPiece) {
     MemorySink sink;
-    JunitWriter writer(sink);
+    JunitFormatWriter writer(sink);
     const std::vector<CompletedTest> tests = {
         {CHANGES_TEST, TestResult::ok(), std::nullopt, ""},
         {MAPPING_TEST, TestResult::ok(), std::nullopt, ""},
@@ -120,7 +121,7 @@ TEST(JunitWriter, BothPassPieceByPiece) {
               }));
 }
 
-TEST(JunitWriter, WholeDocuments) {
+TEST(JunitFormatWriter, WholeDocuments) {
     constexpr TestDescriptor IGNORED{
         .name = "later", .ignore = true, .ignore_message = "x", .test_type = TestType::integration};
     const std::string mapping(MAPPING_TEST.name);
@@ -200,7 +201,7 @@ TEST(JunitWriter, WholeDocuments) {
     };
     for (const auto& c : cases) {
         MemorySink sink;
-        JunitWriter writer(sink);
+        JunitFormatWriter writer(sink);
         const RunTally tally = tally_of(c.tests, c.show_output);
         const IoResult<bool> verdict = run(writer, c.tests, tally);
         ASSERT_TRUE(verdict) << c.what;
@@ -209,7 +210,7 @@ TEST(JunitWriter, WholeDocuments) {
     }
 }
 
-TEST(JunitWriter, ClassNamesByKindOfTest) {
+TEST(JunitFormatWriter, ClassNamesByKindOfTest) {
     struct Case {
         std::string name;
         TestType type;
@@ -236,7 +237,7 @@ TEST(JunitWriter, ClassNamesByKindOfTest) {
     };
     for (const auto& c : cases) {
         MemorySink sink;
-        JunitWriter writer(sink);
+        JunitFormatWriter writer(sink);
         const TestDescriptor desc{.name = c.name, .test_type = c.type};
         const std::vector<CompletedTest> tests = {{desc, TestResult::ok(), std::nullopt, ""}};
         ASSERT_TRUE(run(writer, tests, tally_of(tests))) << c.name;
@@ -247,9 +248,9 @@ TEST(JunitWriter, ClassNamesByKindOfTest) {
     }
 }
 
-TEST(JunitWriter, KeepsOwnCopiesOfWhatItIsGiven) {
+TEST(JunitFormatWriter, KeepsOwnCopiesOfWhatItIsGiven) {
     MemorySink sink;
-    JunitWriter writer(sink);
+    JunitFormatWriter writer(sink);
     ASSERT_TRUE(writer.on_run_start(1, std::nullopt));
     RunTally tally;
     tally.total = 1;
@@ -272,9 +273,9 @@ TEST(JunitWriter, KeepsOwnCopiesOfWhatItIsGiven) {
                                TAIL);
 }
 
-TEST(JunitWriter, EmptiesItsListWhenItWrites) {
+TEST(JunitFormatWriter, EmptiesItsListWhenItWrites) {
     MemorySink sink;
-    JunitWriter writer(sink);
+    JunitFormatWriter writer(sink);
     const std::vector<CompletedTest> tests = {{MAPPING_TEST, TestResult::ok(), std::nullopt, ""}};
     const RunTally tally = tally_of(tests);
     ASSERT_TRUE(run(writer, tests, tally));
@@ -284,9 +285,9 @@ TEST(JunitWriter, EmptiesItsListWhenItWrites) {
     EXPECT_EQ(sink.text().substr(before), suite_head(0, 1, 0) + TAIL);
 }
 
-TEST(JunitWriter, ListingWritesNothing) {
+TEST(JunitFormatWriter, ListingWritesNothing) {
     MemorySink sink;
-    JunitWriter writer(sink);
+    JunitFormatWriter writer(sink);
     ASSERT_TRUE(writer.on_list_start());
     ASSERT_TRUE(writer.on_test_listed(MAPPING_TEST, "test"));
     ASSERT_TRUE(writer.on_list_finish(ListTally{.tests = 1}));
@@ -295,7 +296,7 @@ TEST(JunitWriter, ListingWritesNothing) {
 
 // A failing write at each piece in turn: the operation returns the error and
 // nothing after the failed piece is written.
-TEST(JunitWriter, FailedWriteStopsAtEveryPiece) {
+TEST(JunitFormatWriter, FailedWriteStopsAtEveryPiece) {
     const std::vector<CompletedTest> tests = {
         {MAPPING_TEST, TestResult::ok(), std::nullopt, "shown\n"},
         {CHANGES_TEST, TestResult::failed_with_message("m"), milliseconds(1), "out"},
@@ -304,7 +305,7 @@ TEST(JunitWriter, FailedWriteStopsAtEveryPiece) {
     const RunTally tally = tally_of(tests, true);
     MemorySink reference;
     {
-        JunitWriter writer(reference);
+        JunitFormatWriter writer(reference);
         ASSERT_TRUE(run(writer, tests, tally));
     }
     std::vector<std::string> pieces;
@@ -317,7 +318,7 @@ TEST(JunitWriter, FailedWriteStopsAtEveryPiece) {
     for (std::size_t fail_at = 0; fail_at < pieces.size(); ++fail_at) {
         MemorySink sink;
         sink.fail_from_write(fail_at, ENOSPC);
-        JunitWriter writer(sink);
+        JunitFormatWriter writer(sink);
         const IoResult<bool> verdict = run(writer, tests, tally);
         ASSERT_FALSE(verdict) << fail_at;
         EXPECT_EQ(verdict.error(), IoError{ENOSPC}) << fail_at;
@@ -332,7 +333,7 @@ TEST(JunitWriter, FailedWriteStopsAtEveryPiece) {
 // XML parser: the document must be well formed, and every attribute and every
 // system-out block must come back as the decoded text (characters XML forbids
 // written as \u and four hex digits).
-TEST(JunitWriter, MixedRunParsesAsXml) {
+TEST(JunitFormatWriter, MixedRunParsesAsXml) {
     const std::string nasty = "q\" lt< gt> amp& esc\x1b del\x7f bad\xff end]]> nl\n cr\r tab\t";
     const std::string nasty_read =
         "q\" lt< gt> amp& esc\\u001b del\x7f bad\xef\xbf\xbd end]]> nl\n cr\r tab\t";
@@ -356,7 +357,7 @@ TEST(JunitWriter, MixedRunParsesAsXml) {
         {CHANGES_TEST, TestResult::ok(), std::nullopt, ""},
     };
     MemorySink sink;
-    JunitWriter writer(sink);
+    JunitFormatWriter writer(sink);
     ASSERT_TRUE(run(writer, tests, tally_of(tests, true)));
 
     // One line: no piece holds a line break, and the document ends with one.
@@ -415,7 +416,7 @@ TEST(JunitWriter, MixedRunParsesAsXml) {
     EXPECT_EQ(check.fields, expected);
 }
 
-TEST(JunitWriter, BrokenXmlIsRejectedByTheChecker) {
+TEST(JunitFormatWriter, BrokenXmlIsRejectedByTheChecker) {
     const std::string script = std::string(PYTHON_EMIT_PRELUDE) +
                                "import xml.dom.minidom\n"
                                "xml.dom.minidom.parse(sys.argv[1])\n";
