@@ -60,6 +60,12 @@ struct RaisedFailure {
     // Where its printing begins in the test's output: what the test printed
     // itself comes before. The output's size when capture was off.
     std::size_t output_at = 0;
+    // The texts of the test's failed non-fatal checks as they were printed
+    // before the failure, in order: each "check failed at PLACE:" with its
+    // lines, and after the test's own, those charged to it from threads of no
+    // test. Each is in the output too (when captured), before output_at.
+    // Empty when no check failed.
+    std::string checks{};
 };
 
 // A failed try of a test that the runner ran again: what the reports keep of it.

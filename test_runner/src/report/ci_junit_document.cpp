@@ -53,7 +53,7 @@ Failure failure_of(const JunitTry& one) {
             break;
         case TestStatus::failed:
             if (one.raised)
-                return {first_line(one.raised->message), one.raised->text};
+                return {first_line(one.raised->message), one.raised_failure_text()};
             break;
         case TestStatus::failed_with_message:
             // The runner's own message; what the test raised, if anything,
@@ -78,7 +78,7 @@ std::pair<std::string_view, std::string_view> case_names(std::string_view name,
 // know: the failure's text as a stack trace, and the try's own output.
 void append_earlier_try(std::string& text, std::string_view element, const JunitTry& one) {
     const Failure failure = failure_of(one);
-    const std::string_view printed = one.printed();
+    const std::string printed = one.printed();
     text += "      <";
     text += element;
     if (!failure.message.empty())
@@ -115,7 +115,7 @@ IoStatus CiJunitDocument::on_test_result(const CompletedTest& test, const RunTal
 std::string CiJunitDocument::case_text(const JunitTestCase& test_case) const {
     // The last try decides; the time is that of all of them.
     const JunitTry& last = test_case.last();
-    const std::string_view printed = last.printed();
+    const std::string printed = last.printed();
     const auto [class_name, name] = case_names(test_case.name, program_name_);
 
     std::string text = "    <testcase";

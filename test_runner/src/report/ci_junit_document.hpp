@@ -25,7 +25,7 @@ namespace test_runner {
 //     <testsuite name="PROGRAM" tests="3" failures="1" errors="0" skipped="1" time="0.012">
 //       <testcase classname="words" name="counts" time="0.001"/>
 //       <testcase classname="words" name="splits" time="0.002">
-//         <failure message="FIRST LINE" type="assert">FAILURE TEXT</failure>
+//         <failure message="FIRST LINE" type="assert">FAILED CHECKS, FAILURE TEXT</failure>
 //         <system-out>WHAT THE TEST PRINTED</system-out>
 //       </testcase>
 //       <testcase classname="PROGRAM" name="online" time="0.000">

@@ -27,11 +27,16 @@ struct JunitTry {
     // "assert" for a try that failed, "timeout" for one over its time limit;
     // empty for a try that passed or was not run.
     std::string_view failure_type() const;
+    // For a try that failed by the failure it raised, that failure as the
+    // console's failure block shows it: the texts of the failed non-fatal
+    // checks and an empty line, then the text of the failure that ended the
+    // test. Empty for any other try.
+    std::string raised_failure_text() const;
     // What the test printed itself in a try that failed by the failure it
-    // raised: the output before the printed failure. The whole output for
-    // any other try, where what the test raised, if anything, explains the
-    // result.
-    std::string_view printed() const;
+    // raised: the output before the printed failure, without the texts of
+    // the failed checks. The whole output for any other try, where what the
+    // test raised, if anything, explains the result.
+    std::string printed() const;
 };
 
 struct JunitTestCase {

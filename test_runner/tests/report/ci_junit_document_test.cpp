@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <optional>
@@ -64,6 +65,20 @@ CompletedTest failed(std::string_view name, std::string printed, std::string mes
 
 // An ignored test's record: the reason is its result's (the declared one, or
 // a skip's at run time), whatever its descriptor holds.
+// A test that printed, failed two checks and printed again, and so failed.
+CompletedTest failed_checks(std::string_view name) {
+    const std::string first =
+        "check failed at words.cpp:12:5:\nassertion `left == right` failed\n  left: 1\n right: "
+        "2\n";
+    const std::string second = "check failed at words.cpp:14:5:\nassertion failed: words.empty()\n";
+    CompletedTest test =
+        failed(name, "counting\n" + first + "half way\n" + second, "2 checks failed",
+               "thread 'words::counts' (3) panicked at words.cpp:12:5:\n"
+               "2 checks failed\n");
+    test.raised->checks = first + second;
+    return test;
+}
+
 CompletedTest ignored(std::string_view name, std::optional<std::string> reason) {
     CompletedTest test = completed(name, TestResult::ignored(std::move(reason)), Duration::zero());
     test.desc.ignore_message = "declared";
@@ -121,6 +136,23 @@ std::vector<CaseRow> case_rows() {
          "             at ./words.cpp:55\n"
          "</failure>\n"
          "      <system-out>splitting\n</system-out>\n"
+         "    </testcase>\n"},
+        {"a failure by failed checks: each check's lines, then the final failure, as the console "
+         "shows them; what the test printed itself without the checks' lines",
+         failed_checks("words::counts"),
+         "    <testcase classname=\"words\" name=\"counts\" time=\"0.003\">\n"
+         "      <failure message=\"2 checks failed\" type=\"assert\">"
+         "check failed at words.cpp:12:5:\n"
+         "assertion `left == right` failed\n"
+         "  left: 1\n"
+         " right: 2\n"
+         "check failed at words.cpp:14:5:\n"
+         "assertion failed: words.empty()\n"
+         "\n"
+         "thread 'words::counts' (3) panicked at words.cpp:12:5:\n"
+         "2 checks failed\n"
+         "</failure>\n"
+         "      <system-out>counting\nhalf way\n</system-out>\n"
          "    </testcase>\n"},
         {"a failure of a test that printed nothing: no system-out",
          failed("words::empty", "", "no words",
@@ -239,11 +271,14 @@ TEST(CiJunitDocument, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
 // the counts are those of the test cases in the document, not the run's.
 TEST(CiJunitDocument, ARunEndedEarlyCountsTheTestCasesItReported) {
     const std::vector<CaseRow> rows = case_rows();
-    const CaseRow& passed = rows[0];
-    const CaseRow& skipped = rows[8];
-    const CaseRow& failed = rows[3];
-    ASSERT_EQ(skipped.test.result.status, TestStatus::ignored) << skipped.what;
-    ASSERT_EQ(failed.test.result.status, TestStatus::failed) << failed.what;
+    const auto first_with = [&rows](TestStatus status) {
+        return *std::find_if(rows.begin(), rows.end(), [status](const CaseRow& row) {
+            return row.test.result.status == status;
+        });
+    };
+    const CaseRow passed = first_with(TestStatus::ok);
+    const CaseRow skipped = first_with(TestStatus::ignored);
+    const CaseRow failed = first_with(TestStatus::failed);
     EXPECT_EQ(document_of({passed.test, skipped.test, failed.test}, milliseconds(2), 20),
               document_around(passed.lines + skipped.lines + failed.lines, 3, 1, 1, "0.002"));
 }

@@ -112,5 +112,60 @@ TEST(JunitTry, FailureTypeAndWhatTheTestPrintedItself) {
     }
 }
 
+// The failed checks' texts, as printed among what the test printed itself,
+// stand before the final failure in its text, an empty line between as on the
+// console, and are not part of what the test printed.
+TEST(JunitTry, TheFailedChecksGoWithTheFailure) {
+    const std::string a =
+        "check failed at a.cpp:3:5:\nassertion `left == right` failed\n"
+        "  left: 1\n right: 2\n";
+    const std::string b = "check failed at a.cpp:4:5:\nassertion failed: ok\ncontext: row 2\n";
+    const std::string charged =
+        "check failed at a.cpp:9:9:\non the side\nnote: this failure came from a thread that "
+        "belongs to no test; it counts for every test running\n";
+    // A line of a message that reads like the start of a check.
+    const std::string odd = "check failed at a.cpp:5:5:\nexpected\ncheck failed at x\n";
+    const std::string final_text = "thread 't' panicked at a.cpp:3:5:\n2 checks failed\n";
+    struct Case {
+        const char* what;
+        std::string before_failure;
+        std::string checks;
+        std::string printed;
+    };
+    const std::vector<Case> cases = {
+        {"between and around what the test printed", "before\n" + a + "between\n" + b + "after\n",
+         a + b, "before\nbetween\nafter\n"},
+        {"after a line the test left open", "no line break" + a, a, "no line break"},
+        {"the same check failing twice", a + "again\n" + a, a + a, "again\n"},
+        {"a helper's check, which comes into the output when the helper is joined",
+         "main\n" + b + "helper\n" + a, a + b, "main\nhelper\n"},
+        {"charged to the test from a thread of no test, after its own", a + charged, a + charged,
+         ""},
+        {"a message line that starts like a check", "x\n" + odd + "y\n", odd, "x\ny\n"},
+        {"no check failed", "printed\n", "", "printed\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string output = c.before_failure + "\n" + final_text;
+        const JunitTry one{
+            TestResult::failed(),
+            {},
+            output,
+            RaisedFailure{"2 checks failed", final_text, c.before_failure.size(), c.checks}};
+        EXPECT_EQ(one.raised_failure_text(),
+                  c.checks.empty() ? final_text : c.checks + "\n" + final_text)
+            << c.what;
+        EXPECT_EQ(one.printed(), c.printed) << c.what;
+    }
+
+    // A try that passed by failing (should_panic) shows its output whole, and
+    // has no failure.
+    const JunitTry passed{TestResult::ok(),
+                          {},
+                          a + "\n" + final_text,
+                          RaisedFailure{"1 check failed", final_text, a.size(), a}};
+    EXPECT_EQ(passed.raised_failure_text(), "");
+    EXPECT_EQ(passed.printed(), passed.output);
+}
+
 }  // namespace
 }  // namespace test_runner
