@@ -1,7 +1,6 @@
 // The default console format.
 #include "report/pretty_writer.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "report/report_text.hpp"
@@ -46,8 +45,6 @@ IoStatus PrettyWriter::on_test_timeout(const TestDescriptor& desc) {
 }
 
 IoStatus PrettyWriter::on_test_result(const CompletedTest& test, const RunTally& /*tally*/) {
-    if (test.result.status == TestStatus::ok && test.try_number() > 1)
-        flaky_.push_back({std::string(test.desc.name), test.try_number()});
     // The whole line goes out with one write (colour off): in parallel mode
     // the name comes first, in serial mode it is already on screen.
     if (is_parallel_)
@@ -80,19 +77,8 @@ IoResult<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
                 write_section(out_, "failures (time limit exceeded)", tally.time_limit_failures));
         }
     }
-    if (!flaky_.empty()) {
-        std::sort(flaky_.begin(), flaky_.end(),
-                  [](const FlakyTest& a, const FlakyTest& b) { return a.name < b.name; });
-        piece_.assign("\nflaky tests:\n");
-        for (const FlakyTest& test : flaky_) {
-            piece_ += "    ";
-            piece_ += test.name;
-            piece_ += " (passed on try ";
-            piece_ += std::to_string(test.passed_on_try);
-            piece_ += ")\n";
-        }
-        TEST_RUNNER_TRY(out_.plain(piece_));
-    }
+    if (!tally.flaky.empty())
+        TEST_RUNNER_TRY(out_.plain(flaky_section_text(tally.flaky)));
     return write_summary(out_, tally);
 }
 

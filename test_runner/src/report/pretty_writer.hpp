@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/color_terminal.hpp"
 #include "report/console_output.hpp"
@@ -29,17 +28,12 @@ public:
                           std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus on_test_start(const TestDescriptor& desc) override;
     IoStatus on_test_timeout(const TestDescriptor& desc) override;
-    // A test that passed on a later try is flaky: its line and the flaky
-    // section say so.
+    // A test that passed on a later try is flaky: its line says so, and the
+    // flaky section lists it.
     IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:
-    struct FlakyTest {
-        std::string name;
-        std::size_t passed_on_try = 0;
-    };
-
     void add_name_piece(const TestDescriptor& desc);
     IoStatus add_status_word(const CompletedTest& test);
 
@@ -50,7 +44,6 @@ private:
     // Reused for the per-test pieces, so that a result costs no allocation once
     // the buffer has grown to the longest name.
     std::string piece_;
-    std::vector<FlakyTest> flaky_;
 };
 
 }  // namespace test_runner

@@ -1,6 +1,7 @@
 // The interface of one report format, and the tallies that writers read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,12 @@ struct TestOutput {
     std::optional<std::string> ignore_message{};
 };
 
+// A test that passed on a later try (TEST_RUNNER_RETRIES).
+struct FlakyTest {
+    TestDescriptor desc{};
+    std::size_t passed_on_try = 0;
+};
+
 // What the runner knows of the run so far. The event handling updates it on the
 // main thread; writers only read it.
 struct RunTally {
@@ -35,6 +42,8 @@ struct RunTally {
     std::vector<TestOutput> failures{};  // failed and failed_with_message
     std::vector<TestOutput> ignores{};
     std::vector<TestOutput> time_limit_failures{};
+    // In the order of their results.
+    std::vector<FlakyTest> flaky{};
     bool show_output = false;
 };
 

@@ -93,6 +93,8 @@ void RunReporter::count(CompletedTest&& test) {
     switch (test.result.status) {
         case TestStatus::ok:
             ++tally_.passed;
+            if (test.try_number() > 1)
+                tally_.flaky.push_back({test.desc, test.try_number()});
             tally_.successes.push_back(std::move(entry));
             break;
         case TestStatus::failed:

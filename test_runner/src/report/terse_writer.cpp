@@ -64,6 +64,9 @@ IoResult<bool> TerseWriter::on_run_finish(const RunTally& tally) {
     // format only.
     if (tally.failed != 0)
         TEST_RUNNER_TRY(out_.plain(section_text("failures", tally.failures)));
+    // A flaky test is a mark like any pass; the section names it.
+    if (!tally.flaky.empty())
+        TEST_RUNNER_TRY(out_.plain(flaky_section_text(tally.flaky)));
     auto verdict = write_summary(out_, tally);
     if (!verdict)
         return verdict;

@@ -223,6 +223,28 @@ TEST(PrettyWriter, WholeRuns) {
                     "\n"),
          with_names("failed (time limit exceeded) {C}\n"
                     "failed {M}\n")},
+        {"flaky tests: their lines say so, and their section comes before the summary",
+         std::nullopt,
+         0,
+         3,
+         {passed_on_try(MAPPING_TEST, 3), completed({.name = "a"}, TestResult::ok()),
+          passed_on_try(CHANGES_TEST, 2)},
+         milliseconds(1),
+         true,
+         with_names("\n"
+                    "running 3 tests\n"
+                    "test {M} ... ok (flaky: passed on try 3)\n"
+                    "test a ... ok\n"
+                    "test {C} ... ok (flaky: passed on try 2)\n"
+                    "\n"
+                    "flaky tests:\n"
+                    "    {M} (passed on try 3)\n"
+                    "    {C} (passed on try 2)\n"
+                    "\n"
+                    "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
+                    "finished in 0.00s\n"
+                    "\n"),
+         with_names("ok {M}\nok a\nok {C}\n")},
         {"invalid UTF-8 in the output shows replacements",
          std::nullopt,
          0,

@@ -87,6 +87,26 @@ TEST(RunReporter, EventsReachTheWriterAndTheTally) {
     EXPECT_EQ(log.events().size(), 5u);
 }
 
+// A test that passed on a later try is flaky; one that failed every try, or
+// passed on its first, is not.
+TEST(RunReporter, CountsFlakyTestsInTheOrderOfTheirResults) {
+    RecordingWriter writer;
+    RunReporter reporter(writer, nullptr, false);
+    ASSERT_TRUE(reporter.run_start(4, std::nullopt).has_value());
+    CompletedTest never = completed("never", TestResult::failed());
+    never.earlier_tries = passed_on_try({.name = "never"}, 3).earlier_tries;
+    for (CompletedTest test : {passed_on_try({.name = "z"}, 3), completed("once", TestResult::ok()),
+                               never, passed_on_try({.name = "a"}, 2)}) {
+        ASSERT_TRUE(reporter.test_result(std::move(test)).has_value());
+    }
+    std::vector<std::string> flaky;
+    for (const FlakyTest& test : reporter.tally().flaky)
+        flaky.push_back(std::string(test.desc.name) + " " + std::to_string(test.passed_on_try));
+    EXPECT_EQ(flaky, (std::vector<std::string>{"z 3", "a 2"}));
+    EXPECT_EQ(reporter.tally().passed, 3u);
+    EXPECT_EQ(reporter.tally().failed, 1u);
+}
+
 TEST(RunReporter, VerdictWithoutFailures) {
     RecordingWriter writer;
     RunReporter reporter(writer, nullptr, false);

@@ -169,6 +169,43 @@ TEST(TerseWriter, WholeRuns) {
                     "\n"
                     "failures:\n") +
              summary("FAILED", "1 passed; 1 failed; 0 ignored", "1.60s")},
+        {"flaky tests: a mark each, and their section before the summary, names in order",
+         false,
+         3,
+         {passed_on_try(MAPPING_TEST, 3), completed({.name = "a"}, TestResult::ok()),
+          passed_on_try(CHANGES_TEST, 2)},
+         milliseconds(1),
+         true,
+         with_names("\n"
+                    "running 3 tests\n"
+                    "...\n"
+                    "flaky tests:\n"
+                    "    {M} (passed on try 3)\n"
+                    "    {C} (passed on try 2)\n") +
+             summary("ok", "3 passed; 0 failed; 0 ignored", "0.00s")},
+        {"a flaky test beside a failure: the flaky section after the failures",
+         false,
+         2,
+         {passed_on_try(MAPPING_TEST, 2), completed(CHANGES_TEST, TestResult::failed(), "boom\n")},
+         milliseconds(1),
+         false,
+         with_names("\n"
+                    "running 2 tests\n"
+                    ". 1/2\n"
+                    "{C} --- FAILED\n"
+                    "\n"
+                    "failures:\n"
+                    "\n"
+                    "---- {C} stdout ----\n"
+                    "boom\n"
+                    "\n"
+                    "\n"
+                    "failures:\n"
+                    "    {C}\n"
+                    "\n"
+                    "flaky tests:\n"
+                    "    {M} (passed on try 2)\n") +
+             summary("FAILED", "1 passed; 1 failed; 0 ignored", "0.00s")},
         {"invalid UTF-8 in a failure's output",
          false,
          1,
