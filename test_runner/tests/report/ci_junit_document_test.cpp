@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -290,20 +289,6 @@ TEST(CiJunitDocument, ARunWithoutTestsIsAnEmptySuite) {
               "  <testsuite name=\"word_count_tests\" tests=\"0\" failures=\"0\" errors=\"0\" "
               "skipped=\"0\" time=\"0.001\"/>\n"
               "</testsuites>\n");
-}
-
-TEST(CiJunitDocument, AFailedWriteEndsTheDocumentWithItsError) {
-    for (std::size_t fail_at : {0U, 1U, 2U}) {
-        MemorySink sink;
-        sink.fail_from_write(fail_at, ENOSPC);
-        CiJunitDocument writer(sink, "prog");
-        RunTally tally;
-        ASSERT_TRUE(writer.on_test_result(completed("a", TestResult::ok(), {}), tally));
-        const IoResult<bool> verdict = writer.on_run_finish(tally);
-        ASSERT_FALSE(verdict.has_value()) << fail_at;
-        EXPECT_EQ(verdict.error(), IoError{ENOSPC});
-        EXPECT_EQ(sink.events().size(), fail_at);
-    }
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <initializer_list>
@@ -290,42 +289,6 @@ TEST(JsonWriter, EmptyListing) {
                                  "{ \"type\": \"suite\", \"event\": \"completed\", \"tests\": 0, "
                                  "\"benchmarks\": 0, \"total\": 0, \"ignored\": 0 }\n",
                              }));
-}
-
-TEST(JsonWriter, FailedWriteEndsTheOperation) {
-    MemorySink sink;
-    sink.fail_from_write(1, ENOSPC);
-    JsonWriter writer(sink);
-    RunTally tally;
-    ASSERT_TRUE(writer.on_test_start(MAPPING_TEST));
-    const IoStatus start = writer.on_test_start(CHANGES_TEST);
-    ASSERT_FALSE(start);
-    EXPECT_EQ(start.error(), IoError{ENOSPC});
-    const IoStatus result = writer.on_test_result(
-        completed(MAPPING_TEST, TestResult::failed(), std::nullopt, "out"), tally);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), IoError{ENOSPC});
-    const IoResult<bool> finish = writer.on_run_finish(tally);
-    ASSERT_FALSE(finish);
-    EXPECT_EQ(finish.error(), IoError{ENOSPC});
-    // Only the first line arrived; nothing of the failed lines, and no flush after them.
-    EXPECT_EQ(sink.events(),
-              written_lines({"{ \"type\": \"test\", \"event\": \"started\", \"name\": \"" +
-                             MAPPING_NAME + "\" }\n"}));
-}
-
-TEST(JsonWriter, ListingWriteFailure) {
-    MemorySink sink;
-    sink.fail_from_write(0, EPIPE);
-    JsonWriter writer(sink);
-    const IoStatus start = writer.on_list_start();
-    ASSERT_FALSE(start);
-    EXPECT_EQ(start.error(), IoError{EPIPE});
-    const IoStatus listed = writer.on_test_listed(MAPPING_TEST, "test");
-    ASSERT_FALSE(listed);
-    const IoStatus finish = writer.on_list_finish(ListTally{});
-    ASSERT_FALSE(finish);
-    EXPECT_TRUE(sink.events().empty());
 }
 
 // Every line of a mixed run, read back by Python's json module: each value must

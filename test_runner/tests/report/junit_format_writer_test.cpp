@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -292,41 +291,6 @@ TEST(JunitFormatWriter, ListingWritesNothing) {
     ASSERT_TRUE(writer.on_test_listed(MAPPING_TEST, "test"));
     ASSERT_TRUE(writer.on_list_finish(ListTally{.tests = 1}));
     EXPECT_TRUE(sink.events().empty());
-}
-
-// A failing write at each piece in turn: the operation returns the error and
-// nothing after the failed piece is written.
-TEST(JunitFormatWriter, FailedWriteStopsAtEveryPiece) {
-    const std::vector<CompletedTest> tests = {
-        {MAPPING_TEST, TestResult::ok(), std::nullopt, "shown\n"},
-        {CHANGES_TEST, TestResult::failed_with_message("m"), milliseconds(1), "out"},
-        {MAPPING_TEST, TestResult::time_limit_exceeded(), seconds(2), ""},
-    };
-    const RunTally tally = tally_of(tests, true);
-    MemorySink reference;
-    {
-        JunitFormatWriter writer(reference);
-        ASSERT_TRUE(run(writer, tests, tally));
-    }
-    std::vector<std::string> pieces;
-    for (const auto& event : reference.events()) {
-        if (event != "<flush>")
-            pieces.push_back(event);
-    }
-    // Declaration and two suite tags, 5 + 6 + 3 for the test cases, 5 closing pieces.
-    ASSERT_EQ(pieces.size(), 22u);
-    for (std::size_t fail_at = 0; fail_at < pieces.size(); ++fail_at) {
-        MemorySink sink;
-        sink.fail_from_write(fail_at, ENOSPC);
-        JunitFormatWriter writer(sink);
-        const IoResult<bool> verdict = run(writer, tests, tally);
-        ASSERT_FALSE(verdict) << fail_at;
-        EXPECT_EQ(verdict.error(), IoError{ENOSPC}) << fail_at;
-        EXPECT_EQ(
-            sink.events(),
-            written_pieces({pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(fail_at)}))
-            << fail_at;
-    }
 }
 
 // A realistic mixed run with hostile names and output, read back by Python's

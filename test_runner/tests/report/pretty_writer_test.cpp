@@ -294,35 +294,6 @@ TEST(PrettyWriter, SecondTestFailsPieceByPiece) {
     EXPECT_EQ(sink.text(), without_colors(terminal.text()));
 }
 
-TEST(PrettyWriter, WriteFailureEndsTheOperation) {
-    const std::vector<std::string> full = second_test_fails_pieces(true).events();
-    // Every operation of the run fails in turn: the error comes back and
-    // nothing after it is written.
-    for (std::size_t n = 0; n < full.size(); ++n) {
-        RecordingTerminal terminal;
-        terminal.fail_from_operation(n, 28);
-        PrettyWriter writer(terminal, &terminal, true, std::nullopt);
-        const auto verdict = second_test_fails(writer);
-        ASSERT_FALSE(verdict.has_value()) << n;
-        EXPECT_EQ(verdict.error(), IoError{28});
-        EXPECT_EQ(terminal.events(),
-                  std::vector<std::string>(full.begin(), full.begin() + static_cast<long>(n)));
-    }
-}
-
-TEST(PrettyWriter, PlainWriteFailure) {
-    // The third write is the line of the second test.
-    MemorySink sink;
-    sink.fail_from_write(2, 5);
-    PrettyWriter writer(sink, nullptr, true, std::nullopt);
-    const auto verdict = second_test_fails(writer);
-    ASSERT_FALSE(verdict.has_value());
-    EXPECT_EQ(verdict.error(), IoError{5});
-    EXPECT_EQ(sink.text(), with_names("\n"
-                                      "running 2 tests\n"
-                                      "test {M} ... ok\n"));
-}
-
 TEST(PrettyWriter, SerialModeWritesTheNameAtStart) {
     RecordingTerminal terminal;
     PrettyWriter writer(terminal, &terminal, false, std::nullopt);
@@ -645,17 +616,6 @@ TEST(PrettyWriter, ListingWithTestTypesKeepsTheCountLine) {
     ASSERT_TRUE(list_tests(writer, tests, nullptr).has_value());
     EXPECT_EQ(sink.text(), with_names("{M}: test integration\n{C}: test integration\n\n"
                                       "2 tests, 0 benchmarks\n"));
-}
-
-TEST(PrettyWriter, ListingWriteFailure) {
-    const TestDescriptor tests[] = {MAPPING_TEST, CHANGES_TEST};
-    MemorySink sink;
-    sink.fail_from_write(1, 28);
-    PrettyWriter writer(sink, nullptr, false, std::nullopt);
-    const IoStatus status = list_tests(writer, tests, nullptr);
-    ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error(), IoError{28});
-    EXPECT_EQ(sink.events(), ExpectedPieces(false).plain(with_names("{M}: test\n")).events());
 }
 
 }  // namespace

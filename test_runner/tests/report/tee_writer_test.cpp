@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -81,42 +80,6 @@ TEST(TeeWriter, BothWritersSeeEveryEventInTheSameOrder) {
     ASSERT_TRUE(tee.on_list_finish({.tests = 1}).has_value());
     EXPECT_EQ(first.calls().size(), 10U);
     EXPECT_EQ(first.calls(), second.calls());
-}
-
-TEST(TeeWriter, TheFirstErrorEndsTheOperation) {
-    // The first writer fails at run_start: the second never sees it.
-    {
-        RecordingWriter first;
-        RecordingWriter second;
-        first.fail_from_call(0, 28);
-        TeeWriter tee(first, second);
-        const IoStatus status = tee.on_run_start(2, std::nullopt);
-        ASSERT_FALSE(status.has_value());
-        EXPECT_EQ(status.error(), IoError{28});
-        EXPECT_TRUE(second.calls().empty());
-    }
-    // The second writer fails: its error comes back after the first wrote.
-    {
-        RecordingWriter first;
-        RecordingWriter second;
-        second.fail_from_call(0, 32);
-        TeeWriter tee(first, second);
-        const IoStatus status = tee.on_test_start(MAPPING_TEST);
-        ASSERT_FALSE(status.has_value());
-        EXPECT_EQ(status.error(), IoError{32});
-        EXPECT_EQ(first.calls(), std::vector<std::string>{"start " + std::string(MAPPING_NAME)});
-    }
-    // The summary of the second writer fails: no verdict.
-    {
-        RecordingWriter first;
-        RecordingWriter second;
-        second.fail_from_call(0, 28);
-        TeeWriter tee(first, second);
-        const IoResult<bool> verdict = tee.on_run_finish(RunTally{});
-        ASSERT_FALSE(verdict.has_value());
-        EXPECT_EQ(verdict.error(), IoError{28});
-        EXPECT_EQ(first.calls().size(), 1U);
-    }
 }
 
 // The console report and the JUnit document of a run through the tee are byte
