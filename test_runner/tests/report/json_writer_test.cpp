@@ -240,6 +240,36 @@ TEST(JsonWriter, ResultLineMembers) {
     }
 }
 
+// A test that ran more than once has its number of tries right after the
+// event; its time and output are those of its last try.
+TEST(JsonWriter, ARetriedTestHasItsTries) {
+    const std::string start = "{ \"type\": \"test\", \"name\": \"" + MAPPING_NAME + "\", ";
+    struct Case {
+        const char* what;
+        TestResult last;
+        std::size_t earlier_tries;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"passed on its third try", TestResult::ok(), 2,
+         start + "\"event\": \"ok\", \"tries\": 3, \"exec_time\": 0.002 }\n"},
+        {"failed every try", TestResult::failed(), 1,
+         start + "\"event\": \"failed\", \"tries\": 2, \"exec_time\": 0.002, \"stdout\": "
+                 "\"last\\n\" }\n"},
+        {"passed on its first try", TestResult::ok(), 0,
+         start + "\"event\": \"ok\", \"exec_time\": 0.002 }\n"},
+    };
+    for (const Case& c : cases) {
+        CompletedTest test = completed(MAPPING_TEST, c.last, milliseconds(2), "last\n");
+        test.earlier_tries.assign(
+            c.earlier_tries, FailedTry{TestResult::failed(), "earlier\n", milliseconds(1), {}});
+        MemorySink sink;
+        JsonWriter writer(sink);
+        ASSERT_TRUE(writer.on_test_result(test, RunTally{})) << c.what;
+        EXPECT_EQ(sink.events(), written_lines({c.expected})) << c.what;
+    }
+}
+
 TEST(JsonWriter, Listing) {
     constexpr TestDescriptor WINDOWS_PATH{
         .name = "skipped",
