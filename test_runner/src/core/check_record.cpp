@@ -53,7 +53,7 @@ std::string_view ending_note(CheckEnding ending) {
 
 std::string failed_check_text(std::source_location where, std::string_view lines,
                               std::string_view context) {
-    std::string text = "check failed at ";
+    std::string text(FAILED_CHECK_TEXT_START);
     text += where.file_name();
     text += ':';
     text += std::to_string(where.line());
@@ -73,7 +73,7 @@ void record_failed_check(std::source_location where, std::string_view lines,
     const std::shared_ptr<FailedChecks>& checks = bound_failed_checks();
     const std::shared_ptr<const CapturedStack> stack =
         stack_when_wanted(checks.get(), raised_stack);
-    if (checks && ending == CheckEnding::goes_on && checks->add(where, stack)) {
+    if (checks && ending == CheckEnding::goes_on && checks->add(where, stack, text)) {
         std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cerr.flush();
         return;

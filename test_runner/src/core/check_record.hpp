@@ -21,6 +21,9 @@ namespace test_runner {
 // no test) ends the thread.
 enum class CheckEnding { goes_on, ends_thread };
 
+// How the text of every failed check begins, at the start of a line.
+inline constexpr std::string_view FAILED_CHECK_TEXT_START = "check failed at ";
+
 // The text above; context is the note lines, each ending in "\n".
 std::string failed_check_text(std::source_location where, std::string_view lines,
                               std::string_view context);

@@ -28,11 +28,12 @@ FailedChecks::~FailedChecks() {
 }
 
 bool FailedChecks::add(std::source_location where,
-                       const std::shared_ptr<const CapturedStack>& stack) {
+                       const std::shared_ptr<const CapturedStack>& stack, std::string_view text) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (closed_)
         return false;
     count_locked(where, stack);
+    summary_.texts += text;
     return true;
 }
 

@@ -25,6 +25,9 @@ public:
         std::size_t count = 0;
         std::source_location first_place{};
         std::shared_ptr<const CapturedStack> first_stack{};
+        // The texts of the test's own failed checks as they were printed, in
+        // the order in which they failed.
+        std::string texts{};
         // The texts of checks that failed on threads of no test while the test
         // ran, for the test's output.
         std::string charged_texts{};
@@ -38,10 +41,11 @@ public:
 
     std::string_view test_name() const { return test_name_; }
 
-    // Counts a failed check of this test; the first one keeps its place and
-    // stack. False once the record is closed: the check then counts for no
-    // test through this record.
-    bool add(std::source_location where, const std::shared_ptr<const CapturedStack>& stack);
+    // Counts a failed check of this test and keeps its text, which the caller
+    // prints; the first one keeps its place and stack. False once the record
+    // is closed: the check then counts for no test through this record.
+    bool add(std::source_location where, const std::shared_ptr<const CapturedStack>& stack,
+             std::string_view text);
 
     // How many checks have failed so far.
     std::size_t count() const;

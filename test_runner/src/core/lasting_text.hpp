@@ -1,6 +1,6 @@
 // Texts that live as long as the process: names made at run time (a suite's
-// test, a row of a table) and skip reasons, which descriptors borrow and
-// reports keep to the end of the run.
+// test, a row of a table), which descriptors borrow and reports keep to the
+// end of the run.
 #pragma once
 
 #include <string_view>

@@ -61,6 +61,12 @@ struct RaisedFailure {
     // Where its printing begins in the test's output: what the test printed
     // itself comes before. The output's size when capture was off.
     std::size_t output_at = 0;
+    // The texts of the test's failed non-fatal checks as they were printed
+    // before the failure, in order: each "check failed at PLACE:" with its
+    // lines, and after the test's own, those charged to it from threads of no
+    // test. Each is in the output too (when captured), before output_at.
+    // Empty when no check failed.
+    std::string checks{};
 
     friend bool operator==(const RaisedFailure&, const RaisedFailure&) = default;
 };

@@ -23,7 +23,8 @@ struct Fields<TestResult> {
 template <>
 struct Fields<RaisedFailure> {
     static constexpr auto list =
-        std::tuple{&RaisedFailure::message, &RaisedFailure::text, &RaisedFailure::output_at};
+        std::tuple{&RaisedFailure::message, &RaisedFailure::text, &RaisedFailure::output_at,
+                   &RaisedFailure::checks};
 };
 
 template <>

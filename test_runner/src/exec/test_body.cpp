@@ -48,6 +48,8 @@ struct Raised {
     std::size_t output_at = 0;
     // Set when the test called test_runner::skip.
     std::optional<TestSkipped> skipped{};
+    // The texts of the failed non-fatal checks, printed before the failure.
+    std::string checks{};
 };
 
 // message is the failure's own text (what should_panic looks into); shown is
@@ -91,20 +93,25 @@ Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
 
 // Once the test function has returned: the texts of checks charged to the test
 // from threads of no test go into its output, and a test that failed checks
-// but raised nothing fails now, at its first failed check.
+// but raised nothing fails now, at its first failed check. The failure keeps
+// the texts of all the failed checks, in the order printed.
 Raised after_failed_checks(Raised raised, const FailedChecks::Summary& checks) {
     if (!checks.charged_texts.empty()) {
         std::cerr.write(checks.charged_texts.data(),
                         static_cast<std::streamsize>(checks.charged_texts.size()));
         std::cerr.flush();
     }
-    if (raised.failed || checks.count == 0)
+    if (checks.count == 0)
         return raised;
-    std::string message = checks.count == 1 ? std::string("1 check failed")
-                                            : std::to_string(checks.count) + " checks failed";
-    const std::string shown = message;
-    return reported(place_of(checks.first_place), std::move(message), shown,
-                    checks.first_stack.get());
+    if (!raised.failed) {
+        std::string message = checks.count == 1 ? std::string("1 check failed")
+                                                : std::to_string(checks.count) + " checks failed";
+        const std::string shown = message;
+        raised = reported(place_of(checks.first_place), std::move(message), shown,
+                          checks.first_stack.get());
+    }
+    raised.checks = checks.texts + checks.charged_texts;
+    return raised;
 }
 
 TestResult result_of(const TestDescriptor& desc, const Raised& raised) {
@@ -186,7 +193,8 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         std::string_view text = raised.text;
         if (text.starts_with('\n'))
             text.remove_prefix(1);
-        done.raised = RaisedFailure{std::move(raised.message), std::string(text), raised.output_at};
+        done.raised = RaisedFailure{std::move(raised.message), std::string(text), raised.output_at,
+                                    std::move(raised.checks)};
     }
     return done;
 }

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "core/lasting_text.hpp"
 #include "exec/test_body.hpp"
 #include "test_runner/failure.hpp"
 
@@ -33,11 +32,6 @@ void record_skip(CompletedTest& done, const TestSkipped& skipped) {
     done.result = TestResult::ignored();
     if (skipped.has_reason())
         done.result.ignore_message = std::string(skipped.reason());
-    done.desc.ignore = true;
-    // Records outlive the test's thread: the reason moves to lasting storage.
-    done.desc.ignore_message = std::nullopt;
-    if (skipped.has_reason())
-        done.desc.ignore_message = lasting_text(skipped.reason());
     done.exec_time.reset();
     done.output.clear();
 }

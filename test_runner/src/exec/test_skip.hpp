@@ -7,9 +7,9 @@
 namespace test_runner {
 
 // Makes the completed test what an ignored test's record is: the result
-// ignored, the descriptor's ignore flag and message (the reason, or none), no
-// duration and no output, so that every format reports it as it reports an
-// ignored test.
+// ignored with the skip's reason (or none), no duration and no output, so that
+// every format reports it as it reports an ignored test. The descriptor stays
+// as declared.
 void record_skip(CompletedTest& done, const TestSkipped& skipped);
 
 }  // namespace test_runner

@@ -2,7 +2,7 @@
 #include "program/writer_factory.hpp"
 
 #include "report/json_writer.hpp"
-#include "report/junit_writer.hpp"
+#include "report/junit_format_writer.hpp"
 #include "report/pretty_writer.hpp"
 #include "report/terse_writer.hpp"
 
@@ -19,7 +19,7 @@ std::unique_ptr<ReportWriter> make_run_writer(OutputFormat format, OutputSink& o
         case OutputFormat::json:
             return std::make_unique<JsonWriter>(out);
         case OutputFormat::junit:
-            return std::make_unique<JunitWriter>(out);
+            return std::make_unique<JunitFormatWriter>(out);
     }
     return nullptr;
 }

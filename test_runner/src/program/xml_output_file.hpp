@@ -10,7 +10,7 @@
 #include "core/environment.hpp"
 #include "core/io.hpp"
 #include "report/buffered_file_sink.hpp"
-#include "report/ci_junit_writer.hpp"
+#include "report/ci_junit_document.hpp"
 
 namespace test_runner {
 
@@ -27,7 +27,7 @@ public:
 
 private:
     std::unique_ptr<BufferedFileSink> file_;
-    CiJunitWriter writer_;
+    CiJunitDocument writer_;
 };
 
 // The file at the path that XML_OUTPUT_FILE names, ready for the run's

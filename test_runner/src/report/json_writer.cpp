@@ -121,33 +121,27 @@ IoStatus JsonWriter::on_test_timeout(const TestDescriptor& desc) {
         JsonLine().text("type", "test").text("event", "timeout").text("name", desc.name).finish());
 }
 
-IoStatus JsonWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
-                                    std::optional<Duration> exec_time, std::string_view output,
-                                    const RunTally& tally) {
+IoStatus JsonWriter::on_test_result(const CompletedTest& test, const RunTally& tally) {
+    const TestResult& result = test.result;
     JsonLine line;
-    line.text("type", "test").text("name", desc.name).text("event", result_event(result.status));
-    if (tries_ > 1)
-        line.number("tries", tries_);
-    if (exec_time)
-        line.seconds("exec_time", *exec_time);
-    if (!output.empty() && (tally.show_output || result.status != TestStatus::ok)) {
-        line.text("stdout", output);
+    line.text("type", "test")
+        .text("name", test.desc.name)
+        .text("event", result_event(result.status));
+    if (test.try_number() > 1)
+        line.number("tries", test.try_number());
+    if (test.exec_time)
+        line.seconds("exec_time", *test.exec_time);
+    if (!test.output.empty() && (tally.show_output || result.status != TestStatus::ok)) {
+        line.text("stdout", test.output);
     }
     if (result.status == TestStatus::failed_with_message) {
         line.text("message", result.message);
     } else if (result.status == TestStatus::time_limit_exceeded) {
         line.text("reason", "time limit exceeded");
-    } else if (result.status == TestStatus::ignored && desc.ignore_message) {
-        line.text("message", *desc.ignore_message);
+    } else if (result.status == TestStatus::ignored && result.ignore_message) {
+        line.text("message", *result.ignore_message);
     }
     return write_line(line.finish());
-}
-
-IoStatus JsonWriter::on_test_completed(const CompletedTest& test, const RunTally& tally) {
-    tries_ = test.try_number();
-    IoStatus status = on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
-    tries_ = 1;
-    return status;
 }
 
 IoResult<bool> JsonWriter::on_run_finish(const RunTally& tally) {

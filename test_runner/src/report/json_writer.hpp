@@ -1,7 +1,6 @@
 // The json report: one JSON object per line for every event of a run or a listing.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -24,19 +23,14 @@ public:
                           std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus on_test_start(const TestDescriptor& desc) override;
     IoStatus on_test_timeout(const TestDescriptor& desc) override;
-    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
-                            std::optional<Duration> exec_time, std::string_view output,
-                            const RunTally& tally) override;
     // A test that ran more than once (retries) has "tries" in its line.
-    IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) override;
+    IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:
     IoStatus write_line(const std::string& line);
 
     OutputSink& out_;
-    // The tries of the result being written.
-    std::size_t tries_ = 1;
 };
 
 }  // namespace test_runner

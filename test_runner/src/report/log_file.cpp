@@ -38,9 +38,9 @@ void append_result_log_line(std::string& out, const TestDescriptor& desc, const 
             break;
         case TestStatus::ignored:
             out += "ignored";
-            if (desc.ignore_message) {
+            if (result.ignore_message) {
                 out += ": ";
-                out += *desc.ignore_message;
+                out += *result.ignore_message;
             }
             break;
         case TestStatus::time_limit_exceeded:

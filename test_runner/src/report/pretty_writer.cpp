@@ -1,7 +1,6 @@
 // The default console format.
 #include "report/pretty_writer.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "report/report_text.hpp"
@@ -14,10 +13,6 @@ PrettyWriter::PrettyWriter(OutputSink& out, ColorTerminal* color, bool is_parall
       is_parallel_(is_parallel),
       time_options_(time_options),
       list_line_(list_line) {}
-
-IoStatus PrettyWriter::on_list_start() {
-    return {};
-}
 
 IoStatus PrettyWriter::on_test_listed(const TestDescriptor& desc, std::string_view kind) {
     piece_.clear();
@@ -49,20 +44,18 @@ IoStatus PrettyWriter::on_test_timeout(const TestDescriptor& desc) {
     return out_.plain(timeout_line(desc));
 }
 
-IoStatus PrettyWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
-                                      std::optional<Duration> exec_time,
-                                      std::string_view /*output*/, const RunTally& /*tally*/) {
+IoStatus PrettyWriter::on_test_result(const CompletedTest& test, const RunTally& /*tally*/) {
     // The whole line goes out with one write (colour off): in parallel mode
     // the name comes first, in serial mode it is already on screen.
     if (is_parallel_)
-        add_name_piece(desc);
-    TEST_RUNNER_TRY(add_status_word(desc, result));
-    if (time_options_ && exec_time) {
+        add_name_piece(test.desc);
+    TEST_RUNNER_TRY(add_status_word(test));
+    if (time_options_ && test.exec_time) {
         piece_.assign(" <");
-        append_test_time(piece_, *exec_time);
+        append_test_time(piece_, *test.exec_time);
         piece_ += '>';
         const auto color =
-            time_piece_color(*exec_time, time_options_->threshold_for(desc.test_type));
+            time_piece_color(*test.exec_time, time_options_->threshold_for(test.desc.test_type));
         if (color) {
             TEST_RUNNER_TRY(out_.add_colored(piece_, *color));
         } else {
@@ -70,15 +63,6 @@ IoStatus PrettyWriter::on_test_result(const TestDescriptor& desc, const TestResu
         }
     }
     return out_.plain("\n");
-}
-
-IoStatus PrettyWriter::on_test_completed(const CompletedTest& test, const RunTally& tally) {
-    flaky_try_ = test.result.status == TestStatus::ok ? test.try_number() : 1;
-    if (flaky_try_ > 1)
-        flaky_.push_back({std::string(test.desc.name), flaky_try_});
-    IoStatus status = on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
-    flaky_try_ = 1;
-    return status;
 }
 
 IoResult<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
@@ -93,19 +77,8 @@ IoResult<bool> PrettyWriter::on_run_finish(const RunTally& tally) {
                 write_section(out_, "failures (time limit exceeded)", tally.time_limit_failures));
         }
     }
-    if (!flaky_.empty()) {
-        std::sort(flaky_.begin(), flaky_.end(),
-                  [](const FlakyTest& a, const FlakyTest& b) { return a.name < b.name; });
-        piece_.assign("\nflaky tests:\n");
-        for (const FlakyTest& test : flaky_) {
-            piece_ += "    ";
-            piece_ += test.name;
-            piece_ += " (passed on try ";
-            piece_ += std::to_string(test.passed_on_try);
-            piece_ += ")\n";
-        }
-        TEST_RUNNER_TRY(out_.plain(piece_));
-    }
+    if (!tally.flaky.empty())
+        TEST_RUNNER_TRY(out_.plain(flaky_section_text(tally.flaky)));
     return write_summary(out_, tally);
 }
 
@@ -115,13 +88,13 @@ void PrettyWriter::add_name_piece(const TestDescriptor& desc) {
     out_.add(piece_);
 }
 
-IoStatus PrettyWriter::add_status_word(const TestDescriptor& desc, const TestResult& result) {
-    switch (result.status) {
+IoStatus PrettyWriter::add_status_word(const CompletedTest& test) {
+    switch (test.result.status) {
         case TestStatus::ok:
-            if (flaky_try_ > 1) {
+            if (test.try_number() > 1) {
                 TEST_RUNNER_TRY(out_.add_colored("ok", color_green));
                 piece_.assign(" (flaky: passed on try ");
-                piece_ += std::to_string(flaky_try_);
+                piece_ += std::to_string(test.try_number());
                 piece_ += ')';
                 return out_.add_colored(piece_, color_yellow);
             }
@@ -132,10 +105,10 @@ IoStatus PrettyWriter::add_status_word(const TestDescriptor& desc, const TestRes
         case TestStatus::time_limit_exceeded:
             return out_.add_colored("FAILED (time limit exceeded)", color_red);
         case TestStatus::ignored:
-            if (!desc.ignore_message)
+            if (!test.result.ignore_message)
                 return out_.add_colored("ignored", color_yellow);
             piece_.assign("ignored, ");
-            piece_ += *desc.ignore_message;
+            piece_ += *test.result.ignore_message;
             return out_.add_colored(piece_, color_yellow);
     }
     return {};

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/color_terminal.hpp"
 #include "report/console_output.hpp"
@@ -23,29 +22,20 @@ public:
     PrettyWriter(OutputSink& out, ColorTerminal* color, bool is_parallel,
                  std::optional<TestTimeOptions> time_options, ListLine list_line = ListLine::plain);
 
-    IoStatus on_list_start() override;
     IoStatus on_test_listed(const TestDescriptor& desc, std::string_view kind) override;
     IoStatus on_list_finish(const ListTally& tally) override;
     IoStatus on_run_start(std::uint64_t test_count,
                           std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus on_test_start(const TestDescriptor& desc) override;
     IoStatus on_test_timeout(const TestDescriptor& desc) override;
-    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
-                            std::optional<Duration> exec_time, std::string_view output,
-                            const RunTally& tally) override;
-    // A test that passed on a later try is flaky: its line and the flaky
-    // section say so.
-    IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) override;
+    // A test that passed on a later try is flaky: its line says so, and the
+    // flaky section lists it.
+    IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:
-    struct FlakyTest {
-        std::string name;
-        std::size_t passed_on_try = 0;
-    };
-
     void add_name_piece(const TestDescriptor& desc);
-    IoStatus add_status_word(const TestDescriptor& desc, const TestResult& result);
+    IoStatus add_status_word(const CompletedTest& test);
 
     ConsoleOutput out_;
     bool is_parallel_;
@@ -54,9 +44,6 @@ private:
     // Reused for the per-test pieces, so that a result costs no allocation once
     // the buffer has grown to the longest name.
     std::string piece_;
-    // The try that the result being written passed on, when above 1.
-    std::size_t flaky_try_ = 1;
-    std::vector<FlakyTest> flaky_;
 };
 
 }  // namespace test_runner

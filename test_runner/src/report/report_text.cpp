@@ -211,6 +211,27 @@ IoStatus write_section(ConsoleOutput& out, std::string_view heading,
     return {};
 }
 
+std::string flaky_section_text(const std::vector<FlakyTest>& flaky) {
+    if (flaky.empty())
+        return {};
+    std::vector<const FlakyTest*> sorted;
+    sorted.reserve(flaky.size());
+    for (const FlakyTest& test : flaky)
+        sorted.push_back(&test);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const FlakyTest* a, const FlakyTest* b) {
+        return a->desc.name < b->desc.name;
+    });
+    std::string text = "\nflaky tests:\n";
+    for (const FlakyTest* test : sorted) {
+        text += "    ";
+        text += test->desc.name;
+        text += " (passed on try ";
+        append_count(text, test->passed_on_try);
+        text += ")\n";
+    }
+    return text;
+}
+
 std::string list_count_line(const ListTally& tally) {
     std::string line;
     append_counted_noun(line, tally.tests, "test");

@@ -57,6 +57,11 @@ std::string section_text(std::string_view heading, const std::vector<TestOutput>
 IoStatus write_section(ConsoleOutput& out, std::string_view heading,
                        const std::vector<TestOutput>& entries);
 
+// The section of the tests that passed on a later try: "\nflaky tests:\n",
+// then "    NAME (passed on try N)\n" for each, the names in byte order. Empty
+// when no test was flaky.
+std::string flaky_section_text(const std::vector<FlakyTest>& flaky);
+
 // The last line of a listing: "N tests, M benchmarks\n" (singular for 1).
 std::string list_count_line(const ListTally& tally);
 

@@ -1,6 +1,7 @@
 // The interface of one report format, and the tallies that writers read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,14 @@ namespace test_runner {
 struct TestOutput {
     TestDescriptor desc{};
     std::string output{};
+    // Only for an ignored test: the reason, when one was given.
+    std::optional<std::string> ignore_message{};
+};
+
+// A test that passed on a later try (TEST_RUNNER_RETRIES).
+struct FlakyTest {
+    TestDescriptor desc{};
+    std::size_t passed_on_try = 0;
 };
 
 // What the runner knows of the run so far. The event handling updates it on the
@@ -33,6 +42,8 @@ struct RunTally {
     std::vector<TestOutput> failures{};  // failed and failed_with_message
     std::vector<TestOutput> ignores{};
     std::vector<TestOutput> time_limit_failures{};
+    // In the order of their results.
+    std::vector<FlakyTest> flaky{};
     bool show_output = false;
 };
 
@@ -44,11 +55,14 @@ struct ListTally {
 
 // One report format. The runner calls a run's operations in this order, all on
 // its main thread: on_run_start once, on_test_start / on_test_timeout /
-// on_test_completed as events arrive, on_run_finish once. A listing calls
+// on_test_result as events arrive, on_run_finish once. A listing calls
 // on_list_start, on_test_listed per entry, on_list_finish. Every operation
 // returns the error of the first write that failed; the pieces after it are not
-// written. A writer may keep what it is given only as copies: descriptors and
-// tallies are borrowed for the call.
+// written. A writer may keep what it is given only as copies: records,
+// descriptors and tallies are borrowed for the call.
+//
+// An operation that a format has nothing to write for does nothing unless the
+// writer overrides it; only the result of a test is for every writer to take.
 class ReportWriter {
 public:
     ReportWriter() = default;
@@ -57,31 +71,29 @@ public:
     virtual ~ReportWriter() = default;
 
     // Start of a listing.
-    virtual IoStatus on_list_start() = 0;
+    virtual IoStatus on_list_start() { return {}; }
     // One selected entry; kind is "test" or "benchmark".
-    virtual IoStatus on_test_listed(const TestDescriptor& desc, std::string_view kind) = 0;
-    // End of a listing.
-    virtual IoStatus on_list_finish(const ListTally& tally) = 0;
-    // Run header.
-    virtual IoStatus on_run_start(std::uint64_t test_count,
-                                  std::optional<std::uint64_t> shuffle_seed) = 0;
-    // A test is about to start.
-    virtual IoStatus on_test_start(const TestDescriptor& desc) = 0;
-    // A test has run for 60 seconds and goes on.
-    virtual IoStatus on_test_timeout(const TestDescriptor& desc) = 0;
-    // One finished test; tally is the state before this result is counted.
-    virtual IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
-                                    std::optional<Duration> exec_time, std::string_view output,
-                                    const RunTally& tally) = 0;
-    // The same finished test with the whole of its record, which the runner
-    // hands over: a writer that shows more of it than the console formats (the
-    // time of every test, the failure apart from the output) takes it here. By
-    // default the pieces go on to on_test_result.
-    virtual IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) {
-        return on_test_result(test.desc, test.result, test.exec_time, test.output, tally);
+    virtual IoStatus on_test_listed(const TestDescriptor& /*desc*/, std::string_view /*kind*/) {
+        return {};
     }
-    // Summary; the verdict is true exactly when tally.failed is 0.
-    virtual IoResult<bool> on_run_finish(const RunTally& tally) = 0;
+    // End of a listing.
+    virtual IoStatus on_list_finish(const ListTally& /*tally*/) { return {}; }
+    // Run header.
+    virtual IoStatus on_run_start(std::uint64_t /*test_count*/,
+                                  std::optional<std::uint64_t> /*shuffle_seed*/) {
+        return {};
+    }
+    // A test is about to start.
+    virtual IoStatus on_test_start(const TestDescriptor& /*desc*/) { return {}; }
+    // A test has run for 60 seconds and goes on.
+    virtual IoStatus on_test_timeout(const TestDescriptor& /*desc*/) { return {}; }
+    // One finished test with the whole of its record: its result, its times,
+    // its output, the failure it raised and the tries that failed before it.
+    // tally is the state before this result is counted.
+    virtual IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) = 0;
+    // Summary; the verdict is true exactly when tally.failed is 0, which is all
+    // that a writer without a summary returns.
+    virtual IoResult<bool> on_run_finish(const RunTally& tally) { return tally.failed == 0; }
 };
 
 }  // namespace test_runner

@@ -40,7 +40,7 @@ IoStatus RunReporter::test_result(CompletedTest test) {
         append_result_log_line(line_, test.desc, test.result, test.exec_time);
         TEST_RUNNER_TRY(log_file_->write(line_));
     }
-    TEST_RUNNER_TRY(writer_.on_test_completed(test, tally_));
+    TEST_RUNNER_TRY(writer_.on_test_result(test, tally_));
     count(std::move(test));
     return {};
 }
@@ -93,6 +93,8 @@ void RunReporter::count(CompletedTest&& test) {
     switch (test.result.status) {
         case TestStatus::ok:
             ++tally_.passed;
+            if (test.try_number() > 1)
+                tally_.flaky.push_back({test.desc, test.try_number()});
             tally_.successes.push_back(std::move(entry));
             break;
         case TestStatus::failed:
@@ -107,6 +109,7 @@ void RunReporter::count(CompletedTest&& test) {
             break;
         case TestStatus::ignored:
             ++tally_.ignored;
+            entry.ignore_message = std::move(test.result.ignore_message);
             tally_.ignores.push_back(std::move(entry));
             break;
         case TestStatus::time_limit_exceeded:

@@ -34,16 +34,9 @@ IoStatus TeeWriter::on_test_timeout(const TestDescriptor& desc) {
     return second_.on_test_timeout(desc);
 }
 
-IoStatus TeeWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
-                                   std::optional<Duration> exec_time, std::string_view output,
-                                   const RunTally& tally) {
-    TEST_RUNNER_TRY(first_.on_test_result(desc, result, exec_time, output, tally));
-    return second_.on_test_result(desc, result, exec_time, output, tally);
-}
-
-IoStatus TeeWriter::on_test_completed(const CompletedTest& test, const RunTally& tally) {
-    TEST_RUNNER_TRY(first_.on_test_completed(test, tally));
-    return second_.on_test_completed(test, tally);
+IoStatus TeeWriter::on_test_result(const CompletedTest& test, const RunTally& tally) {
+    TEST_RUNNER_TRY(first_.on_test_result(test, tally));
+    return second_.on_test_result(test, tally);
 }
 
 IoResult<bool> TeeWriter::on_run_finish(const RunTally& tally) {

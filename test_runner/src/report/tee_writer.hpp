@@ -21,10 +21,7 @@ public:
                           std::optional<std::uint64_t> shuffle_seed) override;
     IoStatus on_test_start(const TestDescriptor& desc) override;
     IoStatus on_test_timeout(const TestDescriptor& desc) override;
-    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
-                            std::optional<Duration> exec_time, std::string_view output,
-                            const RunTally& tally) override;
-    IoStatus on_test_completed(const CompletedTest& test, const RunTally& tally) override;
+    IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:

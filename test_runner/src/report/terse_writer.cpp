@@ -16,18 +16,10 @@ TerseWriter::TerseWriter(OutputSink& out, ColorTerminal* color, bool /*is_parall
                          ListLine list_line)
     : out_(out, color), list_line_(list_line) {}
 
-IoStatus TerseWriter::on_list_start() {
-    return {};
-}
-
 IoStatus TerseWriter::on_test_listed(const TestDescriptor& desc, std::string_view kind) {
     piece_.clear();
     append_listed_line(piece_, desc, kind, list_line_);
     return out_.plain(piece_);
-}
-
-IoStatus TerseWriter::on_list_finish(const ListTally& /*tally*/) {
-    return {};
 }
 
 IoStatus TerseWriter::on_run_start(std::uint64_t test_count,
@@ -36,18 +28,12 @@ IoStatus TerseWriter::on_run_start(std::uint64_t test_count,
     return out_.plain(run_header(test_count, shuffle_seed));
 }
 
-IoStatus TerseWriter::on_test_start(const TestDescriptor& /*desc*/) {
-    return {};
-}
-
 IoStatus TerseWriter::on_test_timeout(const TestDescriptor& desc) {
     return out_.plain(timeout_line(desc));
 }
 
-IoStatus TerseWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
-                                     std::optional<Duration> /*exec_time*/,
-                                     std::string_view /*output*/, const RunTally& /*tally*/) {
-    switch (result.status) {
+IoStatus TerseWriter::on_test_result(const CompletedTest& test, const RunTally& /*tally*/) {
+    switch (test.result.status) {
         case TestStatus::ok:
             return write_mark(".", color_green);
         case TestStatus::ignored:
@@ -64,7 +50,7 @@ IoStatus TerseWriter::on_test_result(const TestDescriptor& desc, const TestResul
     }
     ++progress_count_;
     piece_.clear();
-    piece_ += desc.name;
+    piece_ += test.desc.name;
     piece_ += " --- ";
     out_.add(piece_);
     TEST_RUNNER_TRY(out_.add_colored("FAILED", color_red));
@@ -78,15 +64,18 @@ IoResult<bool> TerseWriter::on_run_finish(const RunTally& tally) {
     // format only.
     if (tally.failed != 0)
         TEST_RUNNER_TRY(out_.plain(section_text("failures", tally.failures)));
+    // A flaky test is a mark like any pass; the section names it.
+    if (!tally.flaky.empty())
+        TEST_RUNNER_TRY(out_.plain(flaky_section_text(tally.flaky)));
     auto verdict = write_summary(out_, tally);
     if (!verdict)
         return verdict;
-    if (test_count_ == 1 && tally.ignores.size() == 1 && tally.ignores[0].desc.ignore_message) {
-        const TestDescriptor& desc = tally.ignores[0].desc;
+    if (test_count_ == 1 && tally.ignores.size() == 1 && tally.ignores[0].ignore_message) {
+        const TestOutput& ignored = tally.ignores[0];
         std::string line = "test: ";
-        line += desc.name;
+        line += ignored.desc.name;
         line += ", ignore_message: ";
-        line += *desc.ignore_message;
+        line += *ignored.ignore_message;
         line += "\n\n";
         TEST_RUNNER_TRY(out_.plain(line));
     }

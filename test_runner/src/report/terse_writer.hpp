@@ -23,16 +23,11 @@ public:
     TerseWriter(OutputSink& out, ColorTerminal* color, bool is_parallel,
                 ListLine list_line = ListLine::plain);
 
-    IoStatus on_list_start() override;
     IoStatus on_test_listed(const TestDescriptor& desc, std::string_view kind) override;
-    IoStatus on_list_finish(const ListTally& tally) override;
     IoStatus on_run_start(std::uint64_t test_count,
                           std::optional<std::uint64_t> shuffle_seed) override;
-    IoStatus on_test_start(const TestDescriptor& desc) override;
     IoStatus on_test_timeout(const TestDescriptor& desc) override;
-    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
-                            std::optional<Duration> exec_time, std::string_view output,
-                            const RunTally& tally) override;
+    IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override;
     IoResult<bool> on_run_finish(const RunTally& tally) override;
 
 private:

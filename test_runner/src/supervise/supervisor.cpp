@@ -14,7 +14,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include "core/lasting_text.hpp"
 #include "core/sinks.hpp"
 #include "run/selection.hpp"
 #include "supervise/culprit.hpp"
@@ -283,15 +282,6 @@ private:
                     texts_.erase(test);
                     note_due_ = note_due_ && result->note_due;
                     result->test.desc = desc(test);
-                    // TODO(report-records): the writers read a skip's reason from the
-                    // result; until then its descriptor carries it.
-                    if (result->test.result.status == TestStatus::ignored) {
-                        result->test.desc.ignore = true;
-                        result->test.desc.ignore_message.reset();
-                        if (result->test.result.ignore_message)
-                            result->test.desc.ignore_message =
-                                lasting_text(*result->test.result.ignore_message);
-                    }
                     return events_.test_result(std::move(result->test));
                 }
                 return {};

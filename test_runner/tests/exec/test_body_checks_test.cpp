@@ -88,33 +88,47 @@ void fails_a_check_on_a_thread_of_no_test() {
     std::thread([] { record_failed_check(SECOND, "on the side", ""); }).join();
 }
 
+// The failure keeps the checks' texts apart, as printed before it.
 TEST_F(TestBodyChecks, FailedChecksFailTheTestAtTheFirstOfThem) {
+    const std::string one_check =
+        "check failed at " + place(FIRST) + ":\nfirst lines\nsecond line\n";
+    const std::string two_checks = "check failed at " + place(FIRST) + ":\none\ncheck failed at " +
+                                   place(SECOND) + ":\ntwo\ncontext: a note\n";
+    const std::string check_then_fatal = "check failed at " + place(FIRST) + ":\none\n";
     struct Case {
         TestDescriptor desc;
         TestResult result;
         std::string output;
+        std::string message;
+        std::string checks;
     };
     const std::vector<Case> cases = {
         {described("one", fails_one_check), TestResult::failed(),
-         "check failed at " + place(FIRST) + ":\nfirst lines\nsecond line\n" +
-             "\nthread 'one' (7) panicked at " + place(FIRST) + ":\n1 check failed\n"},
+         one_check + "\nthread 'one' (7) panicked at " + place(FIRST) + ":\n1 check failed\n",
+         "1 check failed", one_check},
         {described("two", fails_two_checks), TestResult::failed(),
-         "check failed at " + place(FIRST) + ":\none\ncheck failed at " + place(SECOND) +
-             ":\ntwo\ncontext: a note\n\nthread 'two' (7) panicked at " + place(FIRST) +
-             ":\n2 checks failed\n"},
+         two_checks + "\nthread 'two' (7) panicked at " + place(FIRST) + ":\n2 checks failed\n",
+         "2 checks failed", two_checks},
         // A later fatal failure ends the test as it always did.
         {described("fatal", fails_a_check_then_an_assertion), TestResult::failed(),
-         "check failed at " + place(FIRST) + ":\none\n\nthread 'fatal' (7) panicked at " +
-             place(SECOND) + ":\nthen fatal\n"},
+         check_then_fatal + "\nthread 'fatal' (7) panicked at " + place(SECOND) + ":\nthen fatal\n",
+         "then fatal", check_then_fatal},
         // The count is the failure's message, which should_panic reads.
         {described("panics", fails_two_checks, ShouldPanic::with_message("2 checks failed")),
-         TestResult::ok(), ""},
+         TestResult::ok(), "", "2 checks failed", two_checks},
     };
     for (const Case& c : cases) {
         const CompletedTest done = run(c.desc);
         EXPECT_EQ(done.result, c.result) << c.desc.name;
         if (c.result.status != TestStatus::ok) {
             EXPECT_EQ(done.output, c.output) << c.desc.name;
+        }
+        ASSERT_TRUE(done.raised.has_value()) << c.desc.name;
+        EXPECT_EQ(done.raised->message, c.message) << c.desc.name;
+        EXPECT_EQ(done.raised->checks, c.checks) << c.desc.name;
+        // The final failure's text follows the checks' in the output.
+        if (c.result.status != TestStatus::ok) {
+            EXPECT_EQ(done.output.substr(0, done.raised->output_at), c.checks) << c.desc.name;
         }
     }
 }
@@ -138,10 +152,13 @@ TEST_F(TestBodyChecks, CheckOnAThreadOfNoTestCountsForTheRunningTests) {
     EXPECT_EQ(standard_error, text +
                                   "note: this thread belongs to no test; the failure counts for "
                                   "every test running: side\n");
-    EXPECT_EQ(done.output, text +
-                               "note: this failure came from a thread that belongs to no test; it "
-                               "counts for every test running\n\nthread 'side' (7) panicked at " +
-                               place(SECOND) + ":\n1 check failed\n");
+    const std::string charged = text +
+                                "note: this failure came from a thread that belongs to no test; "
+                                "it counts for every test running\n";
+    EXPECT_EQ(done.output,
+              charged + "\nthread 'side' (7) panicked at " + place(SECOND) + ":\n1 check failed\n");
+    ASSERT_TRUE(done.raised.has_value());
+    EXPECT_EQ(done.raised->checks, charged);
 }
 
 // With backtraces on, the test's failure shows the stack of its first failed
@@ -193,11 +210,13 @@ TEST(FailedChecksRecord, ChargesEveryRunningRecordAndNoClosedOne) {
     FailedChecks closed("closed");
     (void)closed.close();
     EXPECT_EQ(FailedChecks::charge_running(FIRST, nullptr, "text\n"), "first, second");
-    EXPECT_FALSE(closed.add(SECOND, nullptr));
-    EXPECT_TRUE(second.add(SECOND, nullptr));
+    EXPECT_FALSE(closed.add(SECOND, nullptr, "refused\n"));
+    EXPECT_TRUE(second.add(SECOND, nullptr, "own\n"));
+    EXPECT_TRUE(second.add(SECOND, nullptr, "own again\n"));
     const FailedChecks::Summary summary = second.close();
-    EXPECT_EQ(summary.count, 2u);
+    EXPECT_EQ(summary.count, 3u);
     EXPECT_EQ(summary.first_place.line(), FIRST.line());
+    EXPECT_EQ(summary.texts, "own\nown again\n");
     EXPECT_EQ(summary.charged_texts, "text\n");
     EXPECT_EQ(FailedChecks::charge_running(FIRST, nullptr, "more\n"), "first");
     EXPECT_EQ(first.count(), 2u);

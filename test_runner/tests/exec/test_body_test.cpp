@@ -133,13 +133,14 @@ TEST_F(RunTestBody, BacktraceOfAFailureFollowsItsText) {
     configure_failure_reports(env);
     const std::string output = run(described("fails", user_tests::fails_in_a_test)).output;
     const std::string line = std::to_string(user_tests::fail_place.line());
-    EXPECT_EQ(output, "\nthread 'fails' (7) panicked at test_runner/tests/exec/test_body_test.cpp:" +
-                          line + ":" + std::to_string(user_tests::fail_place.column()) +
-                          ":\nit broke\n"
-                          "stack backtrace:\n"
-                          "   0: user_tests::fails_in_a_test()\n"
-                          "             at test_runner/tests/exec/test_body_test.cpp:" +
-                          line + "\n");
+    EXPECT_EQ(output,
+              "\nthread 'fails' (7) panicked at test_runner/tests/exec/test_body_test.cpp:" + line +
+                  ":" + std::to_string(user_tests::fail_place.column()) +
+                  ":\nit broke\n"
+                  "stack backtrace:\n"
+                  "   0: user_tests::fails_in_a_test()\n"
+                  "             at test_runner/tests/exec/test_body_test.cpp:" +
+                  line + "\n");
     // A failure that fail() did not raise has no stack to show.
     EXPECT_EQ(run(described("std", throws_std)).output,
               "\nthread 'std' (7) panicked at dir/cases.cpp:3:4:\nruntime trouble\n");
@@ -188,6 +189,8 @@ TEST_F(RunTestBody, TheRaisedFailureIsKeptBesideTheOutput) {
     EXPECT_EQ(done.raised->text, text);
     EXPECT_EQ(done.raised->output_at, std::string("before\n").size());
     EXPECT_EQ(done.output.substr(done.raised->output_at), "\n" + text);
+    // No check failed before it.
+    EXPECT_EQ(done.raised->checks, "");
 
     const CompletedTest uncaptured = run(described("std", throws_std), {.capture = false});
     ASSERT_TRUE(uncaptured.raised.has_value());

@@ -56,8 +56,8 @@ void skips_through_a_handler() {
     }
 }
 
-// What every format reads of a skipped test: an ignored record, with the
-// reason as the ignore message, no time and no output.
+// What every format reads of a skipped test: an ignored result with the
+// reason, no time and no output; the descriptor stays as declared.
 TEST_F(SkipTest, ASkippedTestIsRecordedAsAnIgnoredOne) {
     struct Case {
         const char* label;
@@ -82,8 +82,8 @@ TEST_F(SkipTest, ASkippedTestIsRecordedAsAnIgnoredOne) {
     for (const Case& c : cases) {
         const CompletedTest done = run(c.desc, {.capture = true});
         EXPECT_EQ(done.result, TestResult::ignored(c.message)) << c.label;
-        EXPECT_TRUE(done.desc.ignore) << c.label;
-        EXPECT_EQ(done.desc.ignore_message, c.message) << c.label;
+        EXPECT_FALSE(done.desc.ignore) << c.label;
+        EXPECT_EQ(done.desc.ignore_message, c.desc.ignore_message) << c.label;
         EXPECT_EQ(done.desc.name, c.desc.name) << c.label;
         EXPECT_EQ(done.output, "") << c.label;
     }
@@ -113,7 +113,7 @@ TEST_F(SkipTest, TheReasonOutlivesTheTestsText) {
         record_skip(done, skipped);
     }
     reason.assign("overwritten value");
-    EXPECT_EQ(done.desc.ignore_message, "temporary reason");
+    EXPECT_EQ(done.result.ignore_message, "temporary reason");
 }
 
 // Off a test's own thread nothing can be skipped: skip fails there instead.

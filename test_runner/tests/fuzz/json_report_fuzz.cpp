@@ -186,9 +186,12 @@ void check_writer(const FuzzCase& input) {
         line_of("on_test_timeout", [&](JsonWriter& w) { return w.on_test_timeout(desc); }),
         {{"type", "test"}, {"event", "timeout"}, {"name", lossy_name}});
 
-    TestResult result{input.status, {}};
+    TestResult result{input.status, {}, {}};
     if (input.status == TestStatus::failed_with_message)
         result.message = message;
+    // An ignored result carries the reason that its descriptor declared.
+    if (input.status == TestStatus::ignored && input.has_ignore_message)
+        result.ignore_message = ignore_message;
     RunTally tally;
     tally.show_output = input.show_output;
     std::vector<Expected> expected = {
@@ -203,12 +206,13 @@ void check_writer(const FuzzCase& input) {
         expected.push_back({"reason", "time limit exceeded"});
     if (input.status == TestStatus::ignored && input.has_ignore_message)
         expected.push_back({"message", decode_utf8_lossy(ignore_message)});
-    check_members("result",
-                  line_of("on_test_result",
-                          [&](JsonWriter& w) {
-                              return w.on_test_result(desc, result, input.exec_time, output, tally);
-                          }),
-                  expected);
+    check_members(
+        "result",
+        line_of("on_test_result",
+                [&](JsonWriter& w) {
+                    return w.on_test_result({desc, result, input.exec_time, output}, tally);
+                }),
+        expected);
 }
 
 }  // namespace

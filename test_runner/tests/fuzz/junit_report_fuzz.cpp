@@ -28,7 +28,7 @@
 #include "core/sinks.hpp"
 #include "core/utf8_lossy.hpp"
 #include "fuzz_check.hpp"
-#include "report/junit_writer.hpp"
+#include "report/junit_format_writer.hpp"
 #include "white_space_oracle.hpp"
 
 namespace test_runner {
@@ -256,7 +256,7 @@ void check_run(const FuzzCase& input) {
     }
 
     MemorySink sink;
-    JunitWriter writer(sink);
+    JunitFormatWriter writer(sink);
     FUZZ_CHECK(writer.on_run_start(tally.total, std::nullopt).has_value(), context);
     RunTally so_far;
     for (std::size_t i = 0; i < input.tests.size(); ++i) {
@@ -265,9 +265,10 @@ void check_run(const FuzzCase& input) {
                                                  ? test.message
                                                  : std::string()};
         FUZZ_CHECK(writer.on_test_start(descriptors[i]).has_value(), context);
-        FUZZ_CHECK(writer.on_test_result(descriptors[i], result, std::nullopt, test.output, so_far)
-                       .has_value(),
-                   context);
+        FUZZ_CHECK(
+            writer.on_test_result({descriptors[i], result, std::nullopt, test.output}, so_far)
+                .has_value(),
+            context);
     }
     const IoResult<bool> verdict = writer.on_run_finish(tally);
     FUZZ_CHECK(verdict.has_value() && *verdict == (tally.failed == 0), context);

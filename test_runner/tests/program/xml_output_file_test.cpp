@@ -38,10 +38,9 @@ TEST_F(OpenXmlOutputFile, TheDocumentOfARunAppearsAtClose) {
     XmlOutputFile& xml = *opened.value();
     RunTally tally;
     ASSERT_TRUE(xml.writer().on_run_start(1, std::nullopt).has_value());
-    ASSERT_TRUE(
-        xml.writer()
-            .on_test_completed({{.name = "passes"}, TestResult::ok(), std::nullopt, ""}, tally)
-            .has_value());
+    ASSERT_TRUE(xml.writer()
+                    .on_test_result({{.name = "passes"}, TestResult::ok(), std::nullopt, ""}, tally)
+                    .has_value());
     ASSERT_TRUE(xml.writer().on_run_finish(tally).has_value());
     EXPECT_FALSE(exists(path("test.xml")));
     ASSERT_TRUE(xml.close().has_value());

@@ -16,8 +16,8 @@
 #include "exec/failure_report.hpp"
 #include "exec/output_capture.hpp"
 #include "exec/test_body.hpp"
-#include "program/test_list_check.hpp"
 #include "exec/thread_identity.hpp"
+#include "program/test_list_check.hpp"
 #include "test_runner/test_runner.hpp"
 
 namespace {

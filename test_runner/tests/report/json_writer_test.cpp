@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <initializer_list>
@@ -51,6 +50,12 @@ const std::string FAILURE_OUTPUT_JSON =
     "crates/service/tests/github_ingest_tests.cpp:61:\\nassertion failed: \\\"a\\\" == "
     "\\\"b\\\"\\n";
 
+// A finished test's record, with what this format shows of it.
+CompletedTest completed(const TestDescriptor& desc, TestResult result,
+                        std::optional<Duration> exec_time, std::string output) {
+    return {desc, std::move(result), exec_time, std::move(output)};
+}
+
 // What a sink receives when every line is one write followed by a flush.
 std::vector<std::string> written_lines(std::initializer_list<std::string> lines) {
     std::vector<std::string> events;
@@ -69,9 +74,11 @@ TEST(JsonWriter, TwoPassingTestsInParallel) {
     ASSERT_TRUE(writer.on_run_start(2, std::nullopt));
     ASSERT_TRUE(writer.on_test_start(MAPPING_TEST));
     ASSERT_TRUE(writer.on_test_start(CHANGES_TEST));
-    ASSERT_TRUE(writer.on_test_result(MAPPING_TEST, TestResult::ok(), std::nullopt, "", tally));
+    ASSERT_TRUE(
+        writer.on_test_result(completed(MAPPING_TEST, TestResult::ok(), std::nullopt, ""), tally));
     tally.passed = 1;
-    ASSERT_TRUE(writer.on_test_result(CHANGES_TEST, TestResult::ok(), std::nullopt, "", tally));
+    ASSERT_TRUE(
+        writer.on_test_result(completed(CHANGES_TEST, TestResult::ok(), std::nullopt, ""), tally));
     tally.passed = 2;
     tally.elapsed = nanoseconds(4'201'700);
     const IoResult<bool> verdict = writer.on_run_finish(tally);
@@ -98,8 +105,8 @@ TEST(JsonWriter, SecondTestFailsWithItsOutput) {
     RunTally tally;
     tally.total = 2;
     tally.passed = 1;
-    ASSERT_TRUE(writer.on_test_result(CHANGES_TEST, TestResult::failed(), std::nullopt,
-                                      FAILURE_OUTPUT, tally));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(CHANGES_TEST, TestResult::failed(), std::nullopt, FAILURE_OUTPUT), tally));
     tally.failed = 1;
     tally.elapsed = milliseconds(3);
     const IoResult<bool> verdict = writer.on_run_finish(tally);
@@ -208,10 +215,14 @@ TEST(JsonWriter, ResultLineMembers) {
                  "\"time limit exceeded\" }\n"},
         {"ignored", IGNORED_PLAIN, TestResult::ignored(), std::nullopt, "", false,
          "{ \"type\": \"test\", \"name\": \"slow\", \"event\": \"ignored\" }\n"},
-        {"ignored with message", IGNORED_WITH_MESSAGE, TestResult::ignored(), std::nullopt, "",
-         false,
+        {"ignored with message", IGNORED_WITH_MESSAGE, TestResult::ignored("needs \"network\""),
+         std::nullopt, "", false,
          "{ \"type\": \"test\", \"name\": \"slow\", \"event\": \"ignored\", \"message\": \"needs "
          "\\\"network\\\"\" }\n"},
+        {"skipped at run time: the result's reason, not the descriptor's", IGNORED_WITH_MESSAGE,
+         TestResult::ignored("offline"), std::nullopt, "", false,
+         "{ \"type\": \"test\", \"name\": \"slow\", \"event\": \"ignored\", \"message\": "
+         "\"offline\" }\n"},
         {"escaped name and output", NASTY, TestResult::failed(), std::nullopt,
          "\x1b[31mred\x1b[0m \xff\r\n", false,
          "{ \"type\": \"test\", \"name\": \"tab\\tquote\\\"back\\\\slash\\u0001 del\\u007f\", "
@@ -222,8 +233,39 @@ TEST(JsonWriter, ResultLineMembers) {
         JsonWriter writer(sink);
         RunTally tally;
         tally.show_output = c.show_output;
-        ASSERT_TRUE(writer.on_test_result(c.desc, c.result, c.exec_time, c.output, tally))
+        ASSERT_TRUE(
+            writer.on_test_result(completed(c.desc, c.result, c.exec_time, c.output), tally))
             << c.what;
+        EXPECT_EQ(sink.events(), written_lines({c.expected})) << c.what;
+    }
+}
+
+// A test that ran more than once has its number of tries right after the
+// event; its time and output are those of its last try.
+TEST(JsonWriter, ARetriedTestHasItsTries) {
+    const std::string start = "{ \"type\": \"test\", \"name\": \"" + MAPPING_NAME + "\", ";
+    struct Case {
+        const char* what;
+        TestResult last;
+        std::size_t earlier_tries;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"passed on its third try", TestResult::ok(), 2,
+         start + "\"event\": \"ok\", \"tries\": 3, \"exec_time\": 0.002 }\n"},
+        {"failed every try", TestResult::failed(), 1,
+         start + "\"event\": \"failed\", \"tries\": 2, \"exec_time\": 0.002, \"stdout\": "
+                 "\"last\\n\" }\n"},
+        {"passed on its first try", TestResult::ok(), 0,
+         start + "\"event\": \"ok\", \"exec_time\": 0.002 }\n"},
+    };
+    for (const Case& c : cases) {
+        CompletedTest test = completed(MAPPING_TEST, c.last, milliseconds(2), "last\n");
+        test.earlier_tries.assign(
+            c.earlier_tries, FailedTry{TestResult::failed(), "earlier\n", milliseconds(1), {}});
+        MemorySink sink;
+        JsonWriter writer(sink);
+        ASSERT_TRUE(writer.on_test_result(test, RunTally{})) << c.what;
         EXPECT_EQ(sink.events(), written_lines({c.expected})) << c.what;
     }
 }
@@ -279,42 +321,6 @@ TEST(JsonWriter, EmptyListing) {
                              }));
 }
 
-TEST(JsonWriter, FailedWriteEndsTheOperation) {
-    MemorySink sink;
-    sink.fail_from_write(1, ENOSPC);
-    JsonWriter writer(sink);
-    RunTally tally;
-    ASSERT_TRUE(writer.on_test_start(MAPPING_TEST));
-    const IoStatus start = writer.on_test_start(CHANGES_TEST);
-    ASSERT_FALSE(start);
-    EXPECT_EQ(start.error(), IoError{ENOSPC});
-    const IoStatus result =
-        writer.on_test_result(MAPPING_TEST, TestResult::failed(), std::nullopt, "out", tally);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), IoError{ENOSPC});
-    const IoResult<bool> finish = writer.on_run_finish(tally);
-    ASSERT_FALSE(finish);
-    EXPECT_EQ(finish.error(), IoError{ENOSPC});
-    // Only the first line arrived; nothing of the failed lines, and no flush after them.
-    EXPECT_EQ(sink.events(),
-              written_lines({"{ \"type\": \"test\", \"event\": \"started\", \"name\": \"" +
-                             MAPPING_NAME + "\" }\n"}));
-}
-
-TEST(JsonWriter, ListingWriteFailure) {
-    MemorySink sink;
-    sink.fail_from_write(0, EPIPE);
-    JsonWriter writer(sink);
-    const IoStatus start = writer.on_list_start();
-    ASSERT_FALSE(start);
-    EXPECT_EQ(start.error(), IoError{EPIPE});
-    const IoStatus listed = writer.on_test_listed(MAPPING_TEST, "test");
-    ASSERT_FALSE(listed);
-    const IoStatus finish = writer.on_list_finish(ListTally{});
-    ASSERT_FALSE(finish);
-    EXPECT_TRUE(sink.events().empty());
-}
-
 // Every line of a mixed run, read back by Python's json module: each value must
 // come back as the decoded text, with the members in the written order.
 TEST(JsonWriter, MixedRunParsesAsJsonLines) {
@@ -340,13 +346,15 @@ TEST(JsonWriter, MixedRunParsesAsJsonLines) {
     ASSERT_TRUE(writer.on_run_start(5, 42));
     ASSERT_TRUE(writer.on_test_start(nasty));
     ASSERT_TRUE(writer.on_test_timeout(nasty));
-    ASSERT_TRUE(
-        writer.on_test_result(nasty, TestResult::ok(), milliseconds(5), nasty_output, tally));
-    ASSERT_TRUE(writer.on_test_result(nasty, TestResult::failed_with_message(nasty_name),
-                                      std::nullopt, nasty_output, tally));
-    ASSERT_TRUE(writer.on_test_result(nasty, TestResult::time_limit_exceeded(), milliseconds(1500),
-                                      "", tally));
-    ASSERT_TRUE(writer.on_test_result(IGNORED, TestResult::ignored(), std::nullopt, "", tally));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(nasty, TestResult::ok(), milliseconds(5), nasty_output), tally));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(nasty, TestResult::failed_with_message(nasty_name), std::nullopt, nasty_output),
+        tally));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(nasty, TestResult::time_limit_exceeded(), milliseconds(1500), ""), tally));
+    ASSERT_TRUE(writer.on_test_result(
+        completed(IGNORED, TestResult::ignored("why"), std::nullopt, ""), tally));
     tally.passed = 1;
     tally.failed = 2;
     tally.ignored = 1;

@@ -24,7 +24,7 @@ TEST(LogFileLines, ResultLines) {
     const TestDescriptor plain = {.name = "a::b"};
     const TestDescriptor ignored = {.name = "a::b", .ignore = true};
     const TestDescriptor with_message = {
-        .name = "a::b", .ignore = true, .ignore_message = "needs \"net\"\tnow"};
+        .name = "a::b", .ignore = true, .ignore_message = "declared"};
     struct Case {
         TestDescriptor desc;
         TestResult result;
@@ -38,8 +38,10 @@ TEST(LogFileLines, ResultLines) {
         {plain, TestResult::failed_with_message("panicked after reporting success"), std::nullopt,
          "failed: panicked after reporting success a::b\n"},
         {ignored, TestResult::ignored(), std::nullopt, "ignored a::b\n"},
-        // Nothing is escaped.
-        {with_message, TestResult::ignored(), std::nullopt, "ignored: needs \"net\"\tnow a::b\n"},
+        // The reason is the result's, not the descriptor's; nothing is escaped.
+        {with_message, TestResult::ignored("needs \"net\"\tnow"), std::nullopt,
+         "ignored: needs \"net\"\tnow a::b\n"},
+        {with_message, TestResult::ignored(), std::nullopt, "ignored a::b\n"},
         {plain, TestResult::time_limit_exceeded(), milliseconds(1500),
          "failed (time limit exceeded) a::b <1.500s>\n"},
     };

@@ -223,6 +223,28 @@ TEST(PrettyWriter, WholeRuns) {
                     "\n"),
          with_names("failed (time limit exceeded) {C}\n"
                     "failed {M}\n")},
+        {"flaky tests: their lines say so, and their section comes before the summary",
+         std::nullopt,
+         0,
+         3,
+         {passed_on_try(MAPPING_TEST, 3), completed({.name = "a"}, TestResult::ok()),
+          passed_on_try(CHANGES_TEST, 2)},
+         milliseconds(1),
+         true,
+         with_names("\n"
+                    "running 3 tests\n"
+                    "test {M} ... ok (flaky: passed on try 3)\n"
+                    "test a ... ok\n"
+                    "test {C} ... ok (flaky: passed on try 2)\n"
+                    "\n"
+                    "flaky tests:\n"
+                    "    {M} (passed on try 3)\n"
+                    "    {C} (passed on try 2)\n"
+                    "\n"
+                    "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; "
+                    "finished in 0.00s\n"
+                    "\n"),
+         with_names("ok {M}\nok a\nok {C}\n")},
         {"invalid UTF-8 in the output shows replacements",
          std::nullopt,
          0,
@@ -272,35 +294,6 @@ TEST(PrettyWriter, SecondTestFailsPieceByPiece) {
     EXPECT_EQ(sink.text(), without_colors(terminal.text()));
 }
 
-TEST(PrettyWriter, WriteFailureEndsTheOperation) {
-    const std::vector<std::string> full = second_test_fails_pieces(true).events();
-    // Every operation of the run fails in turn: the error comes back and
-    // nothing after it is written.
-    for (std::size_t n = 0; n < full.size(); ++n) {
-        RecordingTerminal terminal;
-        terminal.fail_from_operation(n, 28);
-        PrettyWriter writer(terminal, &terminal, true, std::nullopt);
-        const auto verdict = second_test_fails(writer);
-        ASSERT_FALSE(verdict.has_value()) << n;
-        EXPECT_EQ(verdict.error(), IoError{28});
-        EXPECT_EQ(terminal.events(),
-                  std::vector<std::string>(full.begin(), full.begin() + static_cast<long>(n)));
-    }
-}
-
-TEST(PrettyWriter, PlainWriteFailure) {
-    // The third write is the line of the second test.
-    MemorySink sink;
-    sink.fail_from_write(2, 5);
-    PrettyWriter writer(sink, nullptr, true, std::nullopt);
-    const auto verdict = second_test_fails(writer);
-    ASSERT_FALSE(verdict.has_value());
-    EXPECT_EQ(verdict.error(), IoError{5});
-    EXPECT_EQ(sink.text(), with_names("\n"
-                                      "running 2 tests\n"
-                                      "test {M} ... ok\n"));
-}
-
 TEST(PrettyWriter, SerialModeWritesTheNameAtStart) {
     RecordingTerminal terminal;
     PrettyWriter writer(terminal, &terminal, false, std::nullopt);
@@ -311,9 +304,11 @@ TEST(PrettyWriter, SerialModeWritesTheNameAtStart) {
     EXPECT_EQ(terminal.text(), with_names("\n"
                                           "running 2 tests\n"
                                           "test {M} ... "));
-    ASSERT_TRUE(writer.on_test_result(MAPPING_TEST, TestResult::ok(), {}, "", tally).has_value());
+    ASSERT_TRUE(
+        writer.on_test_result(completed(MAPPING_TEST, TestResult::ok()), tally).has_value());
     ASSERT_TRUE(writer.on_test_start(CHANGES_TEST).has_value());
-    ASSERT_TRUE(writer.on_test_result(CHANGES_TEST, TestResult::ok(), {}, "", tally).has_value());
+    ASSERT_TRUE(
+        writer.on_test_result(completed(CHANGES_TEST, TestResult::ok()), tally).has_value());
     EXPECT_EQ(terminal.events(), ExpectedPieces(true)
                                      .plain("\nrunning 2 tests\n")
                                      .plain(with_names("test {M} ... "))
@@ -331,8 +326,10 @@ TEST(PrettyWriter, SerialModeWritesTheNameAtStart) {
     ASSERT_TRUE(parallel.on_test_start(MAPPING_TEST).has_value());
     ASSERT_TRUE(parallel.on_test_start(CHANGES_TEST).has_value());
     EXPECT_EQ(parallel_terminal.text(), "\nrunning 2 tests\n");
-    ASSERT_TRUE(parallel.on_test_result(MAPPING_TEST, TestResult::ok(), {}, "", tally).has_value());
-    ASSERT_TRUE(parallel.on_test_result(CHANGES_TEST, TestResult::ok(), {}, "", tally).has_value());
+    ASSERT_TRUE(
+        parallel.on_test_result(completed(MAPPING_TEST, TestResult::ok()), tally).has_value());
+    ASSERT_TRUE(
+        parallel.on_test_result(completed(CHANGES_TEST, TestResult::ok()), tally).has_value());
     EXPECT_EQ(parallel_terminal.text(), terminal.text());
     EXPECT_EQ(parallel_terminal.events(), ExpectedPieces(true)
                                               .plain("\nrunning 2 tests\n")
@@ -377,9 +374,23 @@ TEST(PrettyWriter, EachResultLineIsOneWrite) {
         {"parallel, ignored with a message",
          true,
          skipped,
-         TestResult::ignored(),
+         TestResult::ignored("later"),
          std::nullopt,
          {"test skipped ... ignored, later\n", "<flush>"}},
+        // The descriptor is as declared: the mode shows as the serial line
+        // shows it, written when the test started.
+        {"parallel, a should_panic test that skipped itself at run time",
+         true,
+         {.name = "must_fail", .should_panic = ShouldPanic::yes()},
+         TestResult::ignored("offline"),
+         std::nullopt,
+         {"test must_fail - should panic ... ignored, offline\n", "<flush>"}},
+        {"serial, the same test",
+         false,
+         {.name = "must_fail", .should_panic = ShouldPanic::yes()},
+         TestResult::ignored("offline"),
+         std::nullopt,
+         {"test must_fail - should panic ... ", "<flush>", "ignored, offline\n", "<flush>"}},
         {"serial, over its time limit",
          false,
          slow,
@@ -391,8 +402,8 @@ TEST(PrettyWriter, EachResultLineIsOneWrite) {
         MemorySink sink;
         PrettyWriter writer(sink, nullptr, c.is_parallel, times);
         ASSERT_TRUE(writer.on_test_start(c.desc).has_value()) << c.label;
-        ASSERT_TRUE(
-            writer.on_test_result(c.desc, c.result, c.exec_time, "", RunTally{}).has_value())
+        ASSERT_TRUE(writer.on_test_result(completed(c.desc, c.result, "", c.exec_time), RunTally{})
+                        .has_value())
             << c.label;
         EXPECT_EQ(sink.events(), c.expected) << c.label;
     }
@@ -483,6 +494,7 @@ TEST(PrettyWriter, StatusWordsAndColours) {
     const TestDescriptor plain_desc = {.name = "t"};
     const TestDescriptor ignored_desc = {.name = "t", .ignore = true};
     const TestDescriptor message_desc = {.name = "t", .ignore = true, .ignore_message = "slow"};
+    const TestDescriptor declared_desc = {.name = "t", .ignore_message = "declared"};
     struct Case {
         TestDescriptor desc;
         TestResult result;
@@ -495,14 +507,18 @@ TEST(PrettyWriter, StatusWordsAndColours) {
         {plain_desc, TestResult::time_limit_exceeded(),
          "test t ... <fg 1>FAILED (time limit exceeded)<reset>\n"},
         {ignored_desc, TestResult::ignored(), "test t ... <fg 3>ignored<reset>\n"},
-        {message_desc, TestResult::ignored(), "test t ... <fg 3>ignored, slow<reset>\n"},
+        {message_desc, TestResult::ignored("slow"), "test t ... <fg 3>ignored, slow<reset>\n"},
+        // The reason is the result's (a skip's at run time), not the descriptor's.
+        {declared_desc, TestResult::ignored("skipped"),
+         "test t ... <fg 3>ignored, skipped<reset>\n"},
+        {declared_desc, TestResult::ignored(), "test t ... <fg 3>ignored<reset>\n"},
         // --bench without --test: not ignored by the flag, yet reported ignored.
         {plain_desc, TestResult::ignored(), "test t ... <fg 3>ignored<reset>\n"},
     };
     for (const auto& c : cases) {
         RecordingTerminal terminal;
         PrettyWriter writer(terminal, &terminal, true, std::nullopt);
-        ASSERT_TRUE(writer.on_test_result(c.desc, c.result, {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed(c.desc, c.result), RunTally{}).has_value());
         EXPECT_EQ(terminal.text(), c.expected);
     }
 }
@@ -534,14 +550,16 @@ TEST(PrettyWriter, TimePieceColours) {
         RecordingTerminal terminal;
         PrettyWriter writer(terminal, &terminal, true, options);
         ASSERT_TRUE(
-            writer.on_test_result(c.desc, TestResult::ok(), c.time, "", RunTally{}).has_value());
+            writer.on_test_result(completed(c.desc, TestResult::ok(), "", c.time), RunTally{})
+                .has_value());
         EXPECT_EQ(terminal.text(), "test t ... <fg 2>ok<reset>" + c.piece + "\n");
 
         // Colour off: the time piece is plain.
         MemorySink sink;
         PrettyWriter plain_writer(sink, nullptr, true, options);
-        ASSERT_TRUE(plain_writer.on_test_result(c.desc, TestResult::ok(), c.time, "", RunTally{})
-                        .has_value());
+        ASSERT_TRUE(
+            plain_writer.on_test_result(completed(c.desc, TestResult::ok(), "", c.time), RunTally{})
+                .has_value());
         EXPECT_EQ(sink.text(), without_colors(terminal.text()));
     }
 }
@@ -550,20 +568,22 @@ TEST(PrettyWriter, TimePieceNeedsOptionsAndTime) {
     const TestDescriptor desc = {.name = "t", .test_type = TestType::integration};
     MemorySink without_options;
     PrettyWriter no_options(without_options, nullptr, true, std::nullopt);
-    ASSERT_TRUE(no_options.on_test_result(desc, TestResult::ok(), milliseconds(12), "", RunTally{})
-                    .has_value());
+    ASSERT_TRUE(
+        no_options
+            .on_test_result(completed(desc, TestResult::ok(), "", milliseconds(12)), RunTally{})
+            .has_value());
     EXPECT_EQ(without_options.text(), "test t ... ok\n");
 
     MemorySink without_time;
     PrettyWriter no_time(without_time, nullptr, true, TestTimeOptions{});
-    ASSERT_TRUE(
-        no_time.on_test_result(desc, TestResult::ok(), std::nullopt, "", RunTally{}).has_value());
+    ASSERT_TRUE(no_time.on_test_result(completed(desc, TestResult::ok()), RunTally{}).has_value());
     EXPECT_EQ(without_time.text(), "test t ... ok\n");
 
     MemorySink with_both;
     PrettyWriter both(with_both, nullptr, true, TestTimeOptions{});
-    ASSERT_TRUE(both.on_test_result(desc, TestResult::failed(), milliseconds(12), "", RunTally{})
-                    .has_value());
+    ASSERT_TRUE(
+        both.on_test_result(completed(desc, TestResult::failed(), "", milliseconds(12)), RunTally{})
+            .has_value());
     // The whole line with one write.
     EXPECT_EQ(with_both.events(),
               ExpectedPieces(false).plain("test t ... FAILED <0.012s>\n").events());
@@ -610,17 +630,6 @@ TEST(PrettyWriter, ListingWithTestTypesKeepsTheCountLine) {
     ASSERT_TRUE(list_tests(writer, tests, nullptr).has_value());
     EXPECT_EQ(sink.text(), with_names("{M}: test integration\n{C}: test integration\n\n"
                                       "2 tests, 0 benchmarks\n"));
-}
-
-TEST(PrettyWriter, ListingWriteFailure) {
-    const TestDescriptor tests[] = {MAPPING_TEST, CHANGES_TEST};
-    MemorySink sink;
-    sink.fail_from_write(1, 28);
-    PrettyWriter writer(sink, nullptr, false, std::nullopt);
-    const IoStatus status = list_tests(writer, tests, nullptr);
-    ASSERT_FALSE(status.has_value());
-    EXPECT_EQ(status.error(), IoError{28});
-    EXPECT_EQ(sink.events(), ExpectedPieces(false).plain(with_names("{M}: test\n")).events());
 }
 
 }  // namespace

@@ -13,8 +13,9 @@
 namespace test_runner {
 
 // Records writes as they come, colour changes as "<fg N>" and "<reset>" in the
-// same text, and flushes as "<flush>" events only. Can be told to fail every
-// operation from the n-th one on.
+// same text, and flushes as "<flush>" events only: an event per operation that
+// succeeded. Can be told to fail every operation from the n-th one on, or the
+// n-th one only.
 class RecordingTerminal final : public ColorTerminal {
 public:
     IoStatus write(std::string_view bytes) override {
@@ -42,11 +43,17 @@ public:
     const std::vector<std::string>& events() const { return events_; }
     // Operations from the n-th one on (0-based, of any kind) fail with code.
     void fail_from_operation(std::size_t n, int code) { fail_at_ = n, fail_code_ = code; }
+    // Only the n-th operation fails: whatever a writer does after it succeeds
+    // and shows among the events.
+    void fail_operation(std::size_t n, int code) {
+        fail_from_operation(n, code);
+        fail_once_ = true;
+    }
 
 private:
     IoStatus step() {
         const std::size_t index = operations_++;
-        if (fail_at_ && index >= *fail_at_)
+        if (fail_at_ && (fail_once_ ? index == *fail_at_ : index >= *fail_at_))
             return IoError{fail_code_};
         return {};
     }
@@ -59,6 +66,7 @@ private:
     std::vector<std::string> events_;
     std::size_t operations_ = 0;
     std::optional<std::size_t> fail_at_;
+    bool fail_once_ = false;
     int fail_code_ = 0;
 };
 

@@ -34,13 +34,12 @@ public:
     IoStatus on_test_timeout(const TestDescriptor& desc) override {
         return call("timeout " + std::string(desc.name));
     }
-    IoStatus on_test_result(const TestDescriptor& desc, const TestResult& result,
-                            std::optional<Duration> exec_time, std::string_view output,
-                            const RunTally& tally) override {
-        return call("result " + std::string(desc.name) +
-                    " status=" + std::to_string(static_cast<int>(result.status)) + " time=" +
-                    (exec_time ? std::to_string(exec_time->count()) : std::string("none")) +
-                    " output=" + std::string(output) + " seen=" + counts(tally));
+    IoStatus on_test_result(const CompletedTest& test, const RunTally& tally) override {
+        return call(
+            "result " + std::string(test.desc.name) +
+            " status=" + std::to_string(static_cast<int>(test.result.status)) + " time=" +
+            (test.exec_time ? std::to_string(test.exec_time->count()) : std::string("none")) +
+            " output=" + test.output + " seen=" + counts(tally));
     }
     IoResult<bool> on_run_finish(const RunTally& tally) override {
         TEST_RUNNER_TRY(

@@ -1,10 +1,12 @@
 // Descriptors and captured outputs shared by the console-format tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "core/test_result.hpp"
 #include "test_runner/test_descriptor.hpp"
 
 namespace test_runner {
@@ -38,6 +40,14 @@ inline std::string failure_output(std::string_view name) {
     return "\nthread '" + std::string(name) +
            "' (7) panicked at crates/service/tests/github_ingest_tests.cpp:40:5:\n"
            "assertion `left == right` failed\n  left: 1\n right: 2\n";
+}
+
+// The record of a test that passed on the given try, after as many failed ones
+// (TEST_RUNNER_RETRIES).
+inline CompletedTest passed_on_try(const TestDescriptor& desc, std::size_t passed_on) {
+    CompletedTest test{desc, TestResult::ok(), std::nullopt, ""};
+    test.earlier_tries.resize(passed_on - 1, FailedTry{TestResult::failed(), "failed\n", {}, {}});
+    return test;
 }
 
 }  // namespace test_runner

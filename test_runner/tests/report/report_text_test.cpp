@@ -235,6 +235,24 @@ TEST(Section, WrittenPieceByPiece) {
                   .events());
 }
 
+TEST(FlakySection, NamesInByteOrderWithTheirTries) {
+    EXPECT_EQ(flaky_section_text({}), "");
+    const std::vector<FlakyTest> flaky = {{{.name = "b"}, 2},
+                                          {{.name = "\xc3\xa9t\xc3\xa9"}, 4},
+                                          {{.name = "Z"}, 3},
+                                          {{.name = "a"}, 12},
+                                          {{.name = "b"}, 3}};
+    // Bytes compare unsigned, so UTF-8 comes after ASCII; the same name twice
+    // keeps the order of the results.
+    EXPECT_EQ(flaky_section_text(flaky),
+              "\nflaky tests:\n"
+              "    Z (passed on try 3)\n"
+              "    a (passed on try 12)\n"
+              "    b (passed on try 2)\n"
+              "    b (passed on try 3)\n"
+              "    \xc3\xa9t\xc3\xa9 (passed on try 4)\n");
+}
+
 TEST(ListCountLine, SingularForOne) {
     struct Case {
         ListTally tally;

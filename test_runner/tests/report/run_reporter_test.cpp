@@ -47,7 +47,7 @@ TEST(RunReporter, EventsReachTheWriterAndTheTally) {
                         "c", TestResult::failed_with_message("panicked after reporting success"),
                         "out c\n"))
                     .has_value());
-    ASSERT_TRUE(reporter.test_result(completed("d", TestResult::ignored())).has_value());
+    ASSERT_TRUE(reporter.test_result(completed("d", TestResult::ignored("later"))).has_value());
     ASSERT_TRUE(reporter.test_result(completed("e", TestResult::time_limit_exceeded(), "out e"))
                     .has_value());
     const auto verdict = reporter.run_finish(milliseconds(9));
@@ -74,15 +74,37 @@ TEST(RunReporter, EventsReachTheWriterAndTheTally) {
         names_and_outputs(tally.failures),
         (std::vector<std::string>{"b=out b", "c=out c\nnote: panicked after reporting success"}));
     EXPECT_EQ(names_and_outputs(tally.ignores), std::vector<std::string>{"d="});
+    // The reason goes with the entry, for the terse format's line of a lone ignored test.
+    EXPECT_EQ(tally.ignores[0].ignore_message, "later");
     EXPECT_EQ(names_and_outputs(tally.time_limit_failures), std::vector<std::string>{"e=out e"});
     EXPECT_EQ(log.text(),
               "ok a <0.002s>\n"
               "failed b\n"
               "failed: panicked after reporting success c\n"
-              "ignored d\n"
+              "ignored: later d\n"
               "failed (time limit exceeded) e\n");
     // One write per line.
     EXPECT_EQ(log.events().size(), 5u);
+}
+
+// A test that passed on a later try is flaky; one that failed every try, or
+// passed on its first, is not.
+TEST(RunReporter, CountsFlakyTestsInTheOrderOfTheirResults) {
+    RecordingWriter writer;
+    RunReporter reporter(writer, nullptr, false);
+    ASSERT_TRUE(reporter.run_start(4, std::nullopt).has_value());
+    CompletedTest never = completed("never", TestResult::failed());
+    never.earlier_tries = passed_on_try({.name = "never"}, 3).earlier_tries;
+    for (CompletedTest test : {passed_on_try({.name = "z"}, 3), completed("once", TestResult::ok()),
+                               never, passed_on_try({.name = "a"}, 2)}) {
+        ASSERT_TRUE(reporter.test_result(std::move(test)).has_value());
+    }
+    std::vector<std::string> flaky;
+    for (const FlakyTest& test : reporter.tally().flaky)
+        flaky.push_back(std::string(test.desc.name) + " " + std::to_string(test.passed_on_try));
+    EXPECT_EQ(flaky, (std::vector<std::string>{"z 3", "a 2"}));
+    EXPECT_EQ(reporter.tally().passed, 3u);
+    EXPECT_EQ(reporter.tally().failed, 1u);
 }
 
 TEST(RunReporter, VerdictWithoutFailures) {

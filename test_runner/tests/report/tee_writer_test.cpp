@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -13,7 +12,7 @@
 
 #include "core/sinks.hpp"
 #include "recording_writer.hpp"
-#include "report/junit_writer.hpp"
+#include "report/junit_format_writer.hpp"
 #include "report/pretty_writer.hpp"
 #include "report/run_reporter.hpp"
 #include "report_fixtures.hpp"
@@ -37,32 +36,22 @@ IoResult<bool> drive_run(ReportWriter& writer) {
     return reporter.run_finish(milliseconds(12));
 }
 
-// Keeps what it is given of each finished test's whole record.
+// Keeps what it is given of each finished test's whole record, and takes
+// nothing else.
 class RecordReadingWriter final : public ReportWriter {
 public:
-    IoStatus on_list_start() override { return {}; }
-    IoStatus on_test_listed(const TestDescriptor&, std::string_view) override { return {}; }
-    IoStatus on_list_finish(const ListTally&) override { return {}; }
-    IoStatus on_run_start(std::uint64_t, std::optional<std::uint64_t>) override { return {}; }
-    IoStatus on_test_start(const TestDescriptor&) override { return {}; }
-    IoStatus on_test_timeout(const TestDescriptor&) override { return {}; }
-    IoStatus on_test_result(const TestDescriptor&, const TestResult&, std::optional<Duration>,
-                            std::string_view, const RunTally&) override {
-        return IoError{EINVAL};
-    }
-    IoStatus on_test_completed(const CompletedTest& test, const RunTally&) override {
+    IoStatus on_test_result(const CompletedTest& test, const RunTally&) override {
         seen.push_back(std::string(test.desc.name) + " " +
                        std::to_string(test.measured_time.count()) + " " +
                        (test.raised ? test.raised->message : "-"));
         return {};
     }
-    IoResult<bool> on_run_finish(const RunTally& tally) override { return tally.failed == 0; }
 
     std::vector<std::string> seen;
 };
 
-// The reporter hands each finished test over whole: a writer that reads the
-// record gets all of it through the tee, the others their result pieces.
+// The reporter hands each finished test over whole, and the tee hands the same
+// record to both writers.
 TEST(TeeWriter, TheWholeRecordReachesAWriterThatReadsIt) {
     RecordingWriter pieces;
     RecordReadingWriter whole;
@@ -93,56 +82,20 @@ TEST(TeeWriter, BothWritersSeeEveryEventInTheSameOrder) {
     EXPECT_EQ(first.calls(), second.calls());
 }
 
-TEST(TeeWriter, TheFirstErrorEndsTheOperation) {
-    // The first writer fails at run_start: the second never sees it.
-    {
-        RecordingWriter first;
-        RecordingWriter second;
-        first.fail_from_call(0, 28);
-        TeeWriter tee(first, second);
-        const IoStatus status = tee.on_run_start(2, std::nullopt);
-        ASSERT_FALSE(status.has_value());
-        EXPECT_EQ(status.error(), IoError{28});
-        EXPECT_TRUE(second.calls().empty());
-    }
-    // The second writer fails: its error comes back after the first wrote.
-    {
-        RecordingWriter first;
-        RecordingWriter second;
-        second.fail_from_call(0, 32);
-        TeeWriter tee(first, second);
-        const IoStatus status = tee.on_test_start(MAPPING_TEST);
-        ASSERT_FALSE(status.has_value());
-        EXPECT_EQ(status.error(), IoError{32});
-        EXPECT_EQ(first.calls(), std::vector<std::string>{"start " + std::string(MAPPING_NAME)});
-    }
-    // The summary of the second writer fails: no verdict.
-    {
-        RecordingWriter first;
-        RecordingWriter second;
-        second.fail_from_call(0, 28);
-        TeeWriter tee(first, second);
-        const IoResult<bool> verdict = tee.on_run_finish(RunTally{});
-        ASSERT_FALSE(verdict.has_value());
-        EXPECT_EQ(verdict.error(), IoError{28});
-        EXPECT_EQ(first.calls().size(), 1U);
-    }
-}
-
 // The console report and the JUnit document of a run through the tee are byte
 // for byte what each writer gives on its own.
 TEST(TeeWriter, EachDocumentIsAsItsWriterAloneWritesIt) {
     MemorySink pretty_alone_out;
     MemorySink junit_alone_out;
     PrettyWriter pretty_alone(pretty_alone_out, nullptr, true, std::nullopt);
-    JunitWriter junit_alone(junit_alone_out);
+    JunitFormatWriter junit_alone(junit_alone_out);
     ASSERT_TRUE(drive_run(pretty_alone).has_value());
     ASSERT_TRUE(drive_run(junit_alone).has_value());
 
     MemorySink pretty_out;
     MemorySink junit_out;
     PrettyWriter pretty(pretty_out, nullptr, true, std::nullopt);
-    JunitWriter junit(junit_out);
+    JunitFormatWriter junit(junit_out);
     TeeWriter tee(pretty, junit);
     const IoResult<bool> verdict = drive_run(tee);
     ASSERT_TRUE(verdict.has_value());

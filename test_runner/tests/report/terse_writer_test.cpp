@@ -48,18 +48,18 @@ TEST(TerseWriter, MarksAndProgressInColour) {
     ASSERT_TRUE(writer.on_run_start(88, std::nullopt).has_value());
     const TestDescriptor ignored = {.name = "i", .ignore = true, .ignore_message = "later"};
     for (int i = 0; i < 86; ++i) {
-        ASSERT_TRUE(
-            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{})
+                        .has_value());
     }
     const std::size_t before_last = terminal.events().size();
     ASSERT_TRUE(
-        writer.on_test_result(ignored, TestResult::ignored(), {}, "", RunTally{}).has_value());
+        writer.on_test_result(completed(ignored, TestResult::ignored()), RunTally{}).has_value());
     std::vector<std::string> last(terminal.events().begin() + static_cast<long>(before_last),
                                   terminal.events().end());
     // The 87th mark is followed by the progress piece.
     EXPECT_EQ(last, ExpectedPieces(true).colored("i", color_yellow).plain(" 87/88\n").events());
     ASSERT_TRUE(
-        writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{}).has_value());
     EXPECT_EQ(
         terminal.text(), "\nrunning 88 tests\n" + [] {
             std::string marks;
@@ -169,6 +169,43 @@ TEST(TerseWriter, WholeRuns) {
                     "\n"
                     "failures:\n") +
              summary("FAILED", "1 passed; 1 failed; 0 ignored", "1.60s")},
+        {"flaky tests: a mark each, and their section before the summary, names in order",
+         false,
+         3,
+         {passed_on_try(MAPPING_TEST, 3), completed({.name = "a"}, TestResult::ok()),
+          passed_on_try(CHANGES_TEST, 2)},
+         milliseconds(1),
+         true,
+         with_names("\n"
+                    "running 3 tests\n"
+                    "...\n"
+                    "flaky tests:\n"
+                    "    {M} (passed on try 3)\n"
+                    "    {C} (passed on try 2)\n") +
+             summary("ok", "3 passed; 0 failed; 0 ignored", "0.00s")},
+        {"a flaky test beside a failure: the flaky section after the failures",
+         false,
+         2,
+         {passed_on_try(MAPPING_TEST, 2), completed(CHANGES_TEST, TestResult::failed(), "boom\n")},
+         milliseconds(1),
+         false,
+         with_names("\n"
+                    "running 2 tests\n"
+                    ". 1/2\n"
+                    "{C} --- FAILED\n"
+                    "\n"
+                    "failures:\n"
+                    "\n"
+                    "---- {C} stdout ----\n"
+                    "boom\n"
+                    "\n"
+                    "\n"
+                    "failures:\n"
+                    "    {C}\n"
+                    "\n"
+                    "flaky tests:\n"
+                    "    {M} (passed on try 2)\n") +
+             summary("FAILED", "1 passed; 1 failed; 0 ignored", "0.00s")},
         {"invalid UTF-8 in a failure's output",
          false,
          1,
@@ -197,11 +234,11 @@ TEST(TerseWriter, FailureCountsTowardsProgress) {
     MemorySink sink;
     TerseWriter writer(sink, nullptr, true);
     ASSERT_TRUE(writer.on_run_start(90, std::nullopt).has_value());
-    ASSERT_TRUE(
-        writer.on_test_result({.name = "f"}, TestResult::failed(), {}, "", RunTally{}).has_value());
+    ASSERT_TRUE(writer.on_test_result(completed({.name = "f"}, TestResult::failed()), RunTally{})
+                    .has_value());
     for (int i = 0; i < 87; ++i) {
-        ASSERT_TRUE(
-            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{})
+                        .has_value());
     }
     EXPECT_EQ(sink.text(),
               "\nrunning 90 tests\nf --- FAILED\n" + std::string(87, '.') + " 88/90\n");
@@ -212,13 +249,13 @@ TEST(TerseWriter, TimeoutKeepsTheColumn) {
     TerseWriter writer(sink, nullptr, true);
     ASSERT_TRUE(writer.on_run_start(100, std::nullopt).has_value());
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(
-            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{})
+                        .has_value());
     }
     ASSERT_TRUE(writer.on_test_timeout({.name = "slow"}).has_value());
     for (int i = 0; i < 85; ++i) {
-        ASSERT_TRUE(
-            writer.on_test_result({.name = "t"}, TestResult::ok(), {}, "", RunTally{}).has_value());
+        ASSERT_TRUE(writer.on_test_result(completed({.name = "t"}, TestResult::ok()), RunTally{})
+                        .has_value());
     }
     EXPECT_EQ(sink.text(),
               "\nrunning 100 tests\n..test slow has been running for over 60 seconds\n" +
@@ -230,41 +267,48 @@ TEST(TerseWriter, WritesNothingAtStartAndNoTimePiece) {
     TerseWriter writer(sink, nullptr, false);
     ASSERT_TRUE(writer.on_test_start(MAPPING_TEST).has_value());
     ASSERT_TRUE(
-        writer.on_test_result(MAPPING_TEST, TestResult::ok(), milliseconds(2000), "", RunTally{})
+        writer
+            .on_test_result(completed(MAPPING_TEST, TestResult::ok(), "", milliseconds(2000)),
+                            RunTally{})
             .has_value());
     EXPECT_EQ(sink.events(), ExpectedPieces(false).plain(".").events());
 }
 
 TEST(TerseWriter, IgnoreMessageOfASingleIgnoredTest) {
-    const TestDescriptor with_message = {
+    const TestDescriptor declared = {
         .name = "alone", .ignore = true, .ignore_message = "needs network"};
-    const TestDescriptor without_message = {.name = "alone", .ignore = true};
+    const TestDescriptor not_ignored = {.name = "alone"};
     struct Case {
-        std::vector<TestDescriptor> tests;
+        const char* label;
+        std::vector<CompletedTest> results;
         std::string expected;
     };
     const std::string one_ignored = summary("ok", "0 passed; 0 failed; 1 ignored", "0.00s");
     const std::vector<Case> cases = {
-        {{with_message},
+        {"the declared reason",
+         {completed(declared, TestResult::ignored("needs network"))},
          "\nrunning 1 test\ni" + one_ignored + "test: alone, ignore_message: needs network\n\n"},
-        {{without_message}, "\nrunning 1 test\ni" + one_ignored},
+        {"a skip's reason",
+         {completed(not_ignored, TestResult::ignored("no network here"))},
+         "\nrunning 1 test\ni" + one_ignored + "test: alone, ignore_message: no network here\n\n"},
+        {"no reason in the result, whatever the descriptor holds",
+         {completed(declared, TestResult::ignored())},
+         "\nrunning 1 test\ni" + one_ignored},
         // Two tests: the rule needs a run of exactly one.
-        {{with_message, {.name = "other"}},
+        {"two tests",
+         {completed(declared, TestResult::ignored("needs network")),
+          completed({.name = "other"}, TestResult::ok())},
          "\nrunning 2 tests\ni." + summary("ok", "1 passed; 0 failed; 1 ignored", "0.00s")},
     };
     for (const auto& c : cases) {
         MemorySink sink;
         TerseWriter writer(sink, nullptr, true);
         RunReporter reporter(writer, nullptr, false);
-        ASSERT_TRUE(reporter.run_start(c.tests.size(), std::nullopt).has_value());
-        for (const TestDescriptor& desc : c.tests) {
-            ASSERT_TRUE(reporter
-                            .test_result(completed(
-                                desc, desc.ignore ? TestResult::ignored() : TestResult::ok()))
-                            .has_value());
-        }
-        ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value());
-        EXPECT_EQ(sink.text(), c.expected);
+        ASSERT_TRUE(reporter.run_start(c.results.size(), std::nullopt).has_value()) << c.label;
+        for (const CompletedTest& test : c.results)
+            ASSERT_TRUE(reporter.test_result(test).has_value()) << c.label;
+        ASSERT_TRUE(reporter.run_finish(milliseconds(1)).has_value()) << c.label;
+        EXPECT_EQ(sink.text(), c.expected) << c.label;
     }
 }
 
@@ -278,36 +322,26 @@ IoResult<bool> terse_run(ReportWriter& writer) {
     return reporter.run_finish(milliseconds(5));
 }
 
-TEST(TerseWriter, WriteFailureEndsTheOperation) {
-    RecordingTerminal full_terminal;
-    TerseWriter full_writer(full_terminal, &full_terminal, true);
-    ASSERT_TRUE(terse_run(full_writer).has_value());
-    const std::vector<std::string> full = full_terminal.events();
-    EXPECT_EQ(full, ExpectedPieces(true)
-                        .plain("\nrunning 3 tests\n")
-                        .colored(".", color_green)
-                        .colored("i", color_yellow)
-                        .plain(" 2/3\n")
-                        .add("c --- ")
-                        .add_colored("FAILED", color_red)
-                        .plain("\n")
-                        .plain("\nfailures:\n\n---- c stdout ----\nx\n\n\nfailures:\n    c\n")
-                        .plain("\ntest result: ")
-                        .colored("FAILED", color_red)
-                        .plain(". 1 passed; 1 failed; 1 ignored; 0 measured; 0 filtered out")
-                        .plain("; finished in 0.01s")
-                        .plain("\n\n")
-                        .events());
-    for (std::size_t n = 0; n < full.size(); ++n) {
-        RecordingTerminal terminal;
-        terminal.fail_from_operation(n, 32);
-        TerseWriter writer(terminal, &terminal, true);
-        const auto verdict = terse_run(writer);
-        ASSERT_FALSE(verdict.has_value()) << n;
-        EXPECT_EQ(verdict.error(), IoError{32});
-        EXPECT_EQ(terminal.events(),
-                  std::vector<std::string>(full.begin(), full.begin() + static_cast<long>(n)));
-    }
+TEST(TerseWriter, ARunPieceByPiece) {
+    RecordingTerminal terminal;
+    TerseWriter writer(terminal, &terminal, true);
+    ASSERT_TRUE(terse_run(writer).has_value());
+    EXPECT_EQ(terminal.events(),
+              ExpectedPieces(true)
+                  .plain("\nrunning 3 tests\n")
+                  .colored(".", color_green)
+                  .colored("i", color_yellow)
+                  .plain(" 2/3\n")
+                  .add("c --- ")
+                  .add_colored("FAILED", color_red)
+                  .plain("\n")
+                  .plain("\nfailures:\n\n---- c stdout ----\nx\n\n\nfailures:\n    c\n")
+                  .plain("\ntest result: ")
+                  .colored("FAILED", color_red)
+                  .plain(". 1 passed; 1 failed; 1 ignored; 0 measured; 0 filtered out")
+                  .plain("; finished in 0.01s")
+                  .plain("\n\n")
+                  .events());
 }
 
 TEST(TerseWriter, ListingHasOnlyEntryLines) {

@@ -28,8 +28,8 @@
 #include "exec/failure_report.hpp"
 #include "exec/output_capture.hpp"
 #include "exec/test_body.hpp"
-#include "run/test_thread.hpp"
 #include "exec/thread_identity.hpp"
+#include "run/test_thread.hpp"
 #include "test_runner/failure.hpp"
 #include "test_runner/thread_exit.hpp"
 
@@ -348,9 +348,11 @@ TestDescriptor test(std::string_view name, void (*fn)()) {
             .test_fn = fn};
 }
 
-TestDescriptor ignored(std::string_view name, void (*fn)()) {
+TestDescriptor ignored(std::string_view name, void (*fn)(),
+                       std::optional<std::string_view> reason = std::nullopt) {
     TestDescriptor desc = test(name, fn);
     desc.ignore = true;
+    desc.ignore_message = reason;
     return desc;
 }
 
@@ -363,7 +365,7 @@ std::string status_text(const TestResult& result) {
         case TestStatus::failed_with_message:
             return "failed_with_message: " + result.message;
         case TestStatus::ignored:
-            return "ignored";
+            return result.ignore_message ? "ignored: " + *result.ignore_message : "ignored";
         case TestStatus::time_limit_exceeded:
             return "time_limit_exceeded";
     }
@@ -549,23 +551,28 @@ TEST_F(RunTests, IgnoredTestsAreReportedWithoutRunning) {
         bool ignore_cleared;
         Log expected;
     };
+    // An ignored result carries the declared reason, if any.
     const std::vector<Case> cases = {
         {"ignore flag",
          true,
          false,
-         {"start a", "run a", "result a ok", "start i (ignored)", "result i ignored"}},
+         {"start a", "run a", "result a ok", "start i (ignored)", "result i ignored",
+          "start r (ignored)", "result r ignored: not today"}},
         {"ignore flag cleared",
          true,
          true,
-         {"start a", "run a", "result a ok", "start i", "run i", "result i ok"}},
+         {"start a", "run a", "result a ok", "start i", "run i", "result i ok", "start r", "run r",
+          "result r ok"}},
         {"running tests off",
          false,
          false,
-         {"start a", "result a ignored", "start i (ignored)", "result i ignored"}},
+         {"start a", "result a ignored", "start i (ignored)", "result i ignored",
+          "start r (ignored)", "result r ignored: not today"}},
         {"running tests off, ignore flag cleared",
          false,
          true,
-         {"start a", "result a ignored", "start i", "result i ignored"}},
+         {"start a", "result a ignored", "start i", "result i ignored", "start r",
+          "result r ignored: not today"}},
     };
     for (const auto& c : cases) {
         stage.reset(std::this_thread::get_id());
@@ -573,7 +580,9 @@ TEST_F(RunTests, IgnoredTestsAreReportedWithoutRunning) {
         settings.run_tests = c.run_tests;
         settings.ignore_cleared = c.ignore_cleared;
         RecordingEvents events;
-        const Ran ran = run({test("a", passes), ignored("i", passes)}, settings, events);
+        const Ran ran =
+            run({test("a", passes), ignored("i", passes), ignored("r", passes, "not today")},
+                settings, events);
         EXPECT_TRUE(ran.status) << c.label;
         EXPECT_EQ(stage.log(), c.expected) << c.label;
     }

@@ -18,7 +18,7 @@ namespace {
 using std::chrono::milliseconds;
 
 RaisedFailure raised(const std::string& tag) {
-    return RaisedFailure{"message " + tag, "text " + tag + "\n", 17};
+    return RaisedFailure{"message " + tag, "text " + tag + "\n", 17, "check failed at " + tag + "\n"};
 }
 
 FailedTry failed_try(const std::string& tag) {

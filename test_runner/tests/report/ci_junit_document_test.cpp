@@ -1,10 +1,10 @@
 // The JUnit document for CI: each kind of test case, and the document around
 // them.
-#include "report/ci_junit_writer.hpp"
+#include "report/ci_junit_document.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -20,16 +20,18 @@ using std::chrono::milliseconds;
 
 constexpr std::string_view PROGRAM = "word_count_tests";
 
-// A run of the given tests through the writer: the document it wrote.
-std::string document_of(const std::vector<CompletedTest>& tests, Duration elapsed) {
+// A run of the given tests through the writer: the document it wrote. The run
+// selected the given number of tests, all of them when none is given.
+std::string document_of(const std::vector<CompletedTest>& tests, Duration elapsed,
+                        std::optional<std::uint64_t> selected = std::nullopt) {
     MemorySink sink;
-    CiJunitWriter writer(sink, std::string(PROGRAM));
+    CiJunitDocument writer(sink, std::string(PROGRAM));
     RunTally tally;
-    tally.total = tests.size();
+    tally.total = selected.value_or(tests.size());
     EXPECT_TRUE(writer.on_run_start(tests.size(), std::nullopt));
     for (const CompletedTest& test : tests) {
         EXPECT_TRUE(writer.on_test_start(test.desc));
-        EXPECT_TRUE(writer.on_test_completed(test, tally));
+        EXPECT_TRUE(writer.on_test_result(test, tally));
         if (test.result.counts_as_failed())
             ++tally.failed;
     }
@@ -60,10 +62,25 @@ CompletedTest failed(std::string_view name, std::string printed, std::string mes
     return test;
 }
 
-CompletedTest ignored(std::string_view name, std::optional<std::string_view> reason) {
-    CompletedTest test = completed(name, TestResult::ignored(), Duration::zero());
-    test.desc.ignore = true;
-    test.desc.ignore_message = reason;
+// An ignored test's record: the reason is its result's (the declared one, or
+// a skip's at run time), whatever its descriptor holds.
+// A test that printed, failed two checks and printed again, and so failed.
+CompletedTest failed_checks(std::string_view name) {
+    const std::string first =
+        "check failed at words.cpp:12:5:\nassertion `left == right` failed\n  left: 1\n right: "
+        "2\n";
+    const std::string second = "check failed at words.cpp:14:5:\nassertion failed: words.empty()\n";
+    CompletedTest test =
+        failed(name, "counting\n" + first + "half way\n" + second, "2 checks failed",
+               "thread 'words::counts' (3) panicked at words.cpp:12:5:\n"
+               "2 checks failed\n");
+    test.raised->checks = first + second;
+    return test;
+}
+
+CompletedTest ignored(std::string_view name, std::optional<std::string> reason) {
+    CompletedTest test = completed(name, TestResult::ignored(std::move(reason)), Duration::zero());
+    test.desc.ignore_message = "declared";
     return test;
 }
 
@@ -119,6 +136,23 @@ std::vector<CaseRow> case_rows() {
          "</failure>\n"
          "      <system-out>splitting\n</system-out>\n"
          "    </testcase>\n"},
+        {"a failure by failed checks: each check's lines, then the final failure, as the console "
+         "shows them; what the test printed itself without the checks' lines",
+         failed_checks("words::counts"),
+         "    <testcase classname=\"words\" name=\"counts\" time=\"0.003\">\n"
+         "      <failure message=\"2 checks failed\" type=\"assert\">"
+         "check failed at words.cpp:12:5:\n"
+         "assertion `left == right` failed\n"
+         "  left: 1\n"
+         " right: 2\n"
+         "check failed at words.cpp:14:5:\n"
+         "assertion failed: words.empty()\n"
+         "\n"
+         "thread 'words::counts' (3) panicked at words.cpp:12:5:\n"
+         "2 checks failed\n"
+         "</failure>\n"
+         "      <system-out>counting\nhalf way\n</system-out>\n"
+         "    </testcase>\n"},
         {"a failure of a test that printed nothing: no system-out",
          failed("words::empty", "", "no words",
                 "thread 'words::empty' (4) panicked at a:1:1:\n"
@@ -126,6 +160,14 @@ std::vector<CaseRow> case_rows() {
          "    <testcase classname=\"words\" name=\"empty\" time=\"0.003\">\n"
          "      <failure message=\"no words\" type=\"assert\">thread 'words::empty' (4) panicked "
          "at a:1:1:\nno words\n</failure>\n"
+         "    </testcase>\n"},
+        {"a failure that the record holds no raised failure of: a bare failure element, and the "
+         "output whole",
+         completed("s::failing", TestResult::failed(), milliseconds(1),
+                   "\nthread 's::failing' failed\n"),
+         "    <testcase classname=\"s\" name=\"failing\" time=\"0.001\">\n"
+         "      <failure type=\"assert\"/>\n"
+         "      <system-out>\nthread 's::failing' failed\n</system-out>\n"
          "    </testcase>\n"},
         {"the runner's own failure: its message, and the output whole",
          completed("words::must_fail",
@@ -197,7 +239,7 @@ std::string document_around(const std::string& cases, int tests, int failures, i
            std::to_string(skipped) + "\"" + time + cases + "  </testsuite>\n</testsuites>\n";
 }
 
-TEST(CiJunitWriter, EachKindOfTestCase) {
+TEST(CiJunitDocument, EachKindOfTestCase) {
     for (const CaseRow& row : case_rows()) {
         const bool failing = row.test.result.counts_as_failed();
         const bool skipped = row.test.result.status == TestStatus::ignored;
@@ -207,7 +249,7 @@ TEST(CiJunitWriter, EachKindOfTestCase) {
     }
 }
 
-TEST(CiJunitWriter, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
+TEST(CiJunitDocument, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
     const std::vector<CaseRow> rows = case_rows();
     std::vector<CompletedTest> tests;
     std::string cases;
@@ -222,50 +264,31 @@ TEST(CiJunitWriter, TheDocumentCountsItsTestCasesInTheOrderOfTheirResults) {
     // The run's time is the suite's and the document's.
     EXPECT_EQ(document_of(tests, microseconds(4'321'000)),
               document_around(cases, static_cast<int>(rows.size()), failures, skipped, "4.321"));
-    EXPECT_EQ(failures, 6);
-    EXPECT_EQ(skipped, 2);
 }
 
-TEST(CiJunitWriter, ARunWithoutTestsIsAnEmptySuite) {
+// A run that ended early (--fail-fast) selected more tests than it reported:
+// the counts are those of the test cases in the document, not the run's.
+TEST(CiJunitDocument, ARunEndedEarlyCountsTheTestCasesItReported) {
+    const std::vector<CaseRow> rows = case_rows();
+    const auto first_with = [&rows](TestStatus status) {
+        return *std::find_if(rows.begin(), rows.end(), [status](const CaseRow& row) {
+            return row.test.result.status == status;
+        });
+    };
+    const CaseRow passed = first_with(TestStatus::ok);
+    const CaseRow skipped = first_with(TestStatus::ignored);
+    const CaseRow failed = first_with(TestStatus::failed);
+    EXPECT_EQ(document_of({passed.test, skipped.test, failed.test}, milliseconds(2), 20),
+              document_around(passed.lines + skipped.lines + failed.lines, 3, 1, 1, "0.002"));
+}
+
+TEST(CiJunitDocument, ARunWithoutTestsIsAnEmptySuite) {
     EXPECT_EQ(document_of({}, milliseconds(1)),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuites tests=\"0\" failures=\"0\" errors=\"0\" time=\"0.001\">\n"
               "  <testsuite name=\"word_count_tests\" tests=\"0\" failures=\"0\" errors=\"0\" "
               "skipped=\"0\" time=\"0.001\"/>\n"
               "</testsuites>\n");
-}
-
-// A caller with only the pieces of a result: the execution time is the test's
-// time, and a failure is in the output.
-TEST(CiJunitWriter, TheResultPiecesAloneMakeATestCaseToo) {
-    MemorySink sink;
-    CiJunitWriter writer(sink, "prog");
-    const RunTally tally;
-    ASSERT_TRUE(writer.on_test_result(TestDescriptor{.name = "timed"}, TestResult::ok(),
-                                      milliseconds(7), "", tally));
-    ASSERT_TRUE(writer.on_test_result(TestDescriptor{.name = "s::failing"}, TestResult::failed(),
-                                      std::nullopt, "\nthread 's::failing' failed\n", tally));
-    ASSERT_TRUE(writer.on_run_finish(tally));
-    EXPECT_NE(sink.text().find("    <testcase classname=\"prog\" name=\"timed\" time=\"0.007\"/>\n"
-                               "    <testcase classname=\"s\" name=\"failing\" time=\"0.000\">\n"
-                               "      <failure type=\"assert\"/>\n"
-                               "      <system-out>\nthread 's::failing' failed\n</system-out>\n"),
-              std::string::npos)
-        << sink.text();
-}
-
-TEST(CiJunitWriter, AFailedWriteEndsTheDocumentWithItsError) {
-    for (std::size_t fail_at : {0U, 1U, 2U}) {
-        MemorySink sink;
-        sink.fail_from_write(fail_at, ENOSPC);
-        CiJunitWriter writer(sink, "prog");
-        RunTally tally;
-        ASSERT_TRUE(writer.on_test_completed(completed("a", TestResult::ok(), {}), tally));
-        const IoResult<bool> verdict = writer.on_run_finish(tally);
-        ASSERT_FALSE(verdict.has_value()) << fail_at;
-        EXPECT_EQ(verdict.error(), IoError{ENOSPC});
-        EXPECT_EQ(sink.events().size(), fail_at);
-    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The junit report: one XML document on one line, written when the run ends.
-#include "report/junit_writer.hpp"
+// The report of --format junit: one XML document on one line.
+#include "report/junit_format_writer.hpp"
 
 #include <array>
 #include <cstddef>
@@ -74,65 +74,64 @@ CaseNames case_names(std::string_view name, TestType type) {
 
 }  // namespace
 
-IoStatus JunitWriter::piece(std::string_view text) {
+IoStatus JunitFormatWriter::piece(std::string_view text) {
     TEST_RUNNER_TRY(out_.write(text));
     return out_.flush();
 }
 
-IoStatus JunitWriter::on_run_start(std::uint64_t, std::optional<std::uint64_t>) {
+IoStatus JunitFormatWriter::on_run_start(std::uint64_t, std::optional<std::uint64_t>) {
     return piece("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 }
 
-IoStatus JunitWriter::on_test_result(const TestDescriptor& desc, const TestResult& result,
-                                     std::optional<Duration> exec_time, std::string_view output,
-                                     const RunTally&) {
-    finished_.push_back({std::string(desc.name), desc.test_type, result,
-                         exec_time.value_or(Duration::zero()), std::string(output)});
+IoStatus JunitFormatWriter::on_test_result(const CompletedTest& test, const RunTally&) {
+    finished_.push_back(JunitTestCase::of(test));
     return {};
 }
 
-IoStatus JunitWriter::write_test_case(const FinishedTest& test, bool show_output) {
-    const CaseNames names = case_names(test.name, test.test_type);
+IoStatus JunitFormatWriter::write_test_case(const JunitTestCase& test_case, bool show_output) {
+    const CaseNames names = case_names(test_case.name, test_case.test_type);
+    const JunitTry& last = test_case.last();
     const std::string open = "<testcase classname=\"" + xml_escape_attribute(names.class_name) +
                              "\" name=\"" + xml_escape_attribute(names.test_name) + "\" time=\"" +
-                             seconds_text(test.duration) + "\"";
-    switch (test.result.status) {
+                             seconds_text(test_case.exec_time.value_or(Duration::zero())) + "\"";
+    switch (last.result.status) {
         case TestStatus::ok:
             TEST_RUNNER_TRY(piece(open));
-            if (!show_output || test.output.empty()) {
+            if (!show_output || last.output.empty()) {
                 return piece("/>");
             }
             TEST_RUNNER_TRY(piece("><system-out>"));
-            TEST_RUNNER_TRY(piece(cdata_text(test.output)));
+            TEST_RUNNER_TRY(piece(cdata_text(last.output)));
             TEST_RUNNER_TRY(piece("</system-out>"));
             return piece("</testcase>");
         case TestStatus::failed:
         case TestStatus::failed_with_message:
+        case TestStatus::time_limit_exceeded: {
             TEST_RUNNER_TRY(piece(open + ">"));
-            if (test.result.status == TestStatus::failed) {
-                TEST_RUNNER_TRY(piece("<failure type=\"assert\"/>"));
-            } else {
-                TEST_RUNNER_TRY(piece("<failure message=\"" +
-                                      xml_escape_attribute(test.result.message) +
-                                      "\" type=\"assert\"/>"));
-            }
-            if (!test.output.empty()) {
+            std::string failure = "<failure";
+            // Only the runner's own failure has a message; a failure the test
+            // raised is in its output.
+            if (last.result.status == TestStatus::failed_with_message)
+                failure += " message=\"" + xml_escape_attribute(last.result.message) + "\"";
+            failure += " type=\"";
+            failure += last.failure_type();
+            failure += "\"/>";
+            TEST_RUNNER_TRY(piece(failure));
+            // A test over its time limit passed: its output is not shown.
+            if (last.result.status != TestStatus::time_limit_exceeded && !last.output.empty()) {
                 TEST_RUNNER_TRY(piece("<system-out>"));
-                TEST_RUNNER_TRY(piece(cdata_text(test.output)));
+                TEST_RUNNER_TRY(piece(cdata_text(last.output)));
                 TEST_RUNNER_TRY(piece("</system-out>"));
             }
             return piece("</testcase>");
-        case TestStatus::time_limit_exceeded:
-            TEST_RUNNER_TRY(piece(open + ">"));
-            TEST_RUNNER_TRY(piece("<failure type=\"timeout\"/>"));
-            return piece("</testcase>");
+        }
         case TestStatus::ignored:
             break;
     }
     return {};
 }
 
-IoResult<bool> JunitWriter::on_run_finish(const RunTally& tally) {
+IoResult<bool> JunitFormatWriter::on_run_finish(const RunTally& tally) {
     TEST_RUNNER_TRY(piece("<testsuites>"));
     TEST_RUNNER_TRY(
         piece("<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
@@ -140,9 +139,9 @@ IoResult<bool> JunitWriter::on_run_finish(const RunTally& tally) {
               "\" skipped=\"" + std::to_string(tally.ignored) + "\" >"));
     // The list is handed over whole, so it is empty from here on whether or not
     // every test case gets written.
-    const std::vector<FinishedTest> finished = std::exchange(finished_, {});
-    for (const FinishedTest& test : finished) {
-        TEST_RUNNER_TRY(write_test_case(test, tally.show_output));
+    const std::vector<JunitTestCase> finished = std::exchange(finished_, {});
+    for (const JunitTestCase& test_case : finished) {
+        TEST_RUNNER_TRY(write_test_case(test_case, tally.show_output));
     }
     for (const std::string_view tail :
          {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}) {

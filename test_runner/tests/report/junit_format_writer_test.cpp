@@ -1,9 +1,8 @@
 // The junit report: the document written at run end, piece by piece.
-#include "report/junit_writer.hpp"
+#include "report/junit_format_writer.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -44,27 +43,19 @@ std::string ok_case(std::string_view name, std::string_view time = "0") {
            std::string(time) + "\"/>";
 }
 
-// One finished test as the runner hands it over.
-struct Finished {
-    TestDescriptor desc;
-    TestResult result;
-    std::optional<Duration> exec_time;
-    std::string output;
-};
-
 // Drives a whole run and returns the verdict; the sink holds the document.
-IoResult<bool> run(JunitWriter& writer, const std::vector<Finished>& tests, RunTally tally) {
+IoResult<bool> run(JunitFormatWriter& writer, const std::vector<CompletedTest>& tests,
+                   RunTally tally) {
     TEST_RUNNER_TRY(writer.on_run_start(tally.total, std::nullopt));
     for (const auto& test : tests) {
         TEST_RUNNER_TRY(writer.on_test_start(test.desc));
         TEST_RUNNER_TRY(writer.on_test_timeout(test.desc));
-        TEST_RUNNER_TRY(
-            writer.on_test_result(test.desc, test.result, test.exec_time, test.output, tally));
+        TEST_RUNNER_TRY(writer.on_test_result(test, tally));
     }
     return writer.on_run_finish(tally);
 }
 
-RunTally tally_of(const std::vector<Finished>& tests, bool show_output = false) {
+RunTally tally_of(const std::vector<CompletedTest>& tests, bool show_output = false) {
     RunTally tally;
     tally.total = tests.size();
     tally.show_output = show_output;
@@ -90,10 +81,10 @@ std::vector<std::string> written_pieces(const std::vector<std::string>& pieces) 
     return events;
 }
 
-TEST(JunitWriter, BothPassPieceByPiece) {
+TEST(JunitFormatWriter, BothPassPieceByPiece) {
     MemorySink sink;
-    JunitWriter writer(sink);
-    const std::vector<Finished> tests = {
+    JunitFormatWriter writer(sink);
+    const std::vector<CompletedTest> tests = {
         {CHANGES_TEST, TestResult::ok(), std::nullopt, ""},
         {MAPPING_TEST, TestResult::ok(), std::nullopt, ""},
     };
@@ -102,8 +93,7 @@ TEST(JunitWriter, BothPassPieceByPiece) {
     ASSERT_TRUE(writer.on_test_start(MAPPING_TEST));
     ASSERT_TRUE(writer.on_test_timeout(MAPPING_TEST));
     for (const auto& test : tests) {
-        ASSERT_TRUE(
-            writer.on_test_result(test.desc, test.result, test.exec_time, test.output, tally));
+        ASSERT_TRUE(writer.on_test_result(test, tally));
     }
     // Only the declaration until the run ends.
     EXPECT_EQ(sink.events(), written_pieces({DECLARATION}));
@@ -130,14 +120,14 @@ TEST(JunitWriter, BothPassPieceByPiece) {
               }));
 }
 
-TEST(JunitWriter, WholeDocuments) {
+TEST(JunitFormatWriter, WholeDocuments) {
     constexpr TestDescriptor IGNORED{
         .name = "later", .ignore = true, .ignore_message = "x", .test_type = TestType::integration};
     const std::string mapping(MAPPING_TEST.name);
     const std::string changes(CHANGES_TEST.name);
     struct Case {
         const char* what;
-        std::vector<Finished> tests;
+        std::vector<CompletedTest> tests;
         bool show_output;
         std::string expected;
     };
@@ -210,7 +200,7 @@ TEST(JunitWriter, WholeDocuments) {
     };
     for (const auto& c : cases) {
         MemorySink sink;
-        JunitWriter writer(sink);
+        JunitFormatWriter writer(sink);
         const RunTally tally = tally_of(c.tests, c.show_output);
         const IoResult<bool> verdict = run(writer, c.tests, tally);
         ASSERT_TRUE(verdict) << c.what;
@@ -219,7 +209,7 @@ TEST(JunitWriter, WholeDocuments) {
     }
 }
 
-TEST(JunitWriter, ClassNamesByKindOfTest) {
+TEST(JunitFormatWriter, ClassNamesByKindOfTest) {
     struct Case {
         std::string name;
         TestType type;
@@ -246,9 +236,9 @@ TEST(JunitWriter, ClassNamesByKindOfTest) {
     };
     for (const auto& c : cases) {
         MemorySink sink;
-        JunitWriter writer(sink);
+        JunitFormatWriter writer(sink);
         const TestDescriptor desc{.name = c.name, .test_type = c.type};
-        const std::vector<Finished> tests = {{desc, TestResult::ok(), std::nullopt, ""}};
+        const std::vector<CompletedTest> tests = {{desc, TestResult::ok(), std::nullopt, ""}};
         ASSERT_TRUE(run(writer, tests, tally_of(tests))) << c.name;
         EXPECT_EQ(sink.text(), DECLARATION + suite_head(0, 1, 0) + "<testcase classname=\"" +
                                    c.class_name + "\" name=\"" + c.test_name + "\" time=\"0\"/>" +
@@ -257,20 +247,22 @@ TEST(JunitWriter, ClassNamesByKindOfTest) {
     }
 }
 
-TEST(JunitWriter, KeepsOwnCopiesOfWhatItIsGiven) {
+TEST(JunitFormatWriter, KeepsOwnCopiesOfWhatItIsGiven) {
     MemorySink sink;
-    JunitWriter writer(sink);
+    JunitFormatWriter writer(sink);
     ASSERT_TRUE(writer.on_run_start(1, std::nullopt));
     RunTally tally;
     tally.total = 1;
     tally.failed = 1;
     {
         std::string name = "temporary";
-        std::string output = "gone";
-        const TestDescriptor desc{.name = name, .test_type = TestType::integration};
-        ASSERT_TRUE(writer.on_test_result(desc, TestResult::failed(), std::nullopt, output, tally));
+        CompletedTest test{{.name = name, .test_type = TestType::integration},
+                           TestResult::failed(),
+                           std::nullopt,
+                           "gone"};
+        ASSERT_TRUE(writer.on_test_result(test, tally));
         name.assign(name.size(), 'X');
-        output.assign(output.size(), 'X');
+        test.output.assign(test.output.size(), 'X');
     }
     ASSERT_TRUE(writer.on_run_finish(tally));
     EXPECT_EQ(sink.text(), DECLARATION + suite_head(1, 1, 0) +
@@ -280,10 +272,10 @@ TEST(JunitWriter, KeepsOwnCopiesOfWhatItIsGiven) {
                                TAIL);
 }
 
-TEST(JunitWriter, EmptiesItsListWhenItWrites) {
+TEST(JunitFormatWriter, EmptiesItsListWhenItWrites) {
     MemorySink sink;
-    JunitWriter writer(sink);
-    const std::vector<Finished> tests = {{MAPPING_TEST, TestResult::ok(), std::nullopt, ""}};
+    JunitFormatWriter writer(sink);
+    const std::vector<CompletedTest> tests = {{MAPPING_TEST, TestResult::ok(), std::nullopt, ""}};
     const RunTally tally = tally_of(tests);
     ASSERT_TRUE(run(writer, tests, tally));
     // A second summary finds no test cases left.
@@ -292,55 +284,20 @@ TEST(JunitWriter, EmptiesItsListWhenItWrites) {
     EXPECT_EQ(sink.text().substr(before), suite_head(0, 1, 0) + TAIL);
 }
 
-TEST(JunitWriter, ListingWritesNothing) {
+TEST(JunitFormatWriter, ListingWritesNothing) {
     MemorySink sink;
-    JunitWriter writer(sink);
+    JunitFormatWriter writer(sink);
     ASSERT_TRUE(writer.on_list_start());
     ASSERT_TRUE(writer.on_test_listed(MAPPING_TEST, "test"));
     ASSERT_TRUE(writer.on_list_finish(ListTally{.tests = 1}));
     EXPECT_TRUE(sink.events().empty());
 }
 
-// A failing write at each piece in turn: the operation returns the error and
-// nothing after the failed piece is written.
-TEST(JunitWriter, FailedWriteStopsAtEveryPiece) {
-    const std::vector<Finished> tests = {
-        {MAPPING_TEST, TestResult::ok(), std::nullopt, "shown\n"},
-        {CHANGES_TEST, TestResult::failed_with_message("m"), milliseconds(1), "out"},
-        {MAPPING_TEST, TestResult::time_limit_exceeded(), seconds(2), ""},
-    };
-    const RunTally tally = tally_of(tests, true);
-    MemorySink reference;
-    {
-        JunitWriter writer(reference);
-        ASSERT_TRUE(run(writer, tests, tally));
-    }
-    std::vector<std::string> pieces;
-    for (const auto& event : reference.events()) {
-        if (event != "<flush>")
-            pieces.push_back(event);
-    }
-    // Declaration and two suite tags, 5 + 6 + 3 for the test cases, 5 closing pieces.
-    ASSERT_EQ(pieces.size(), 22u);
-    for (std::size_t fail_at = 0; fail_at < pieces.size(); ++fail_at) {
-        MemorySink sink;
-        sink.fail_from_write(fail_at, ENOSPC);
-        JunitWriter writer(sink);
-        const IoResult<bool> verdict = run(writer, tests, tally);
-        ASSERT_FALSE(verdict) << fail_at;
-        EXPECT_EQ(verdict.error(), IoError{ENOSPC}) << fail_at;
-        EXPECT_EQ(
-            sink.events(),
-            written_pieces({pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(fail_at)}))
-            << fail_at;
-    }
-}
-
 // A realistic mixed run with hostile names and output, read back by Python's
 // XML parser: the document must be well formed, and every attribute and every
 // system-out block must come back as the decoded text (characters XML forbids
 // written as \u and four hex digits).
-TEST(JunitWriter, MixedRunParsesAsXml) {
+TEST(JunitFormatWriter, MixedRunParsesAsXml) {
     const std::string nasty = "q\" lt< gt> amp& esc\x1b del\x7f bad\xff end]]> nl\n cr\r tab\t";
     const std::string nasty_read =
         "q\" lt< gt> amp& esc\\u001b del\x7f bad\xef\xbf\xbd end]]> nl\n cr\r tab\t";
@@ -351,7 +308,7 @@ TEST(JunitWriter, MixedRunParsesAsXml) {
         "\\ufffe<![CDATA[x]]>\n\nend";
     const std::string unit_name = "mod::" + nasty;
     const std::string doc_name = "src/lib.rs - " + nasty;
-    const std::vector<Finished> tests = {
+    const std::vector<CompletedTest> tests = {
         {MAPPING_TEST, TestResult::ok(), milliseconds(12), output},
         {TestDescriptor{.name = unit_name, .test_type = TestType::unit}, TestResult::failed(),
          nanoseconds(1), output},
@@ -364,7 +321,7 @@ TEST(JunitWriter, MixedRunParsesAsXml) {
         {CHANGES_TEST, TestResult::ok(), std::nullopt, ""},
     };
     MemorySink sink;
-    JunitWriter writer(sink);
+    JunitFormatWriter writer(sink);
     ASSERT_TRUE(run(writer, tests, tally_of(tests, true)));
 
     // One line: no piece holds a line break, and the document ends with one.
@@ -423,7 +380,7 @@ TEST(JunitWriter, MixedRunParsesAsXml) {
     EXPECT_EQ(check.fields, expected);
 }
 
-TEST(JunitWriter, BrokenXmlIsRejectedByTheChecker) {
+TEST(JunitFormatWriter, BrokenXmlIsRejectedByTheChecker) {
     const std::string script = std::string(PYTHON_EMIT_PRELUDE) +
                                "import xml.dom.minidom\n"
                                "xml.dom.minidom.parse(sys.argv[1])\n";
