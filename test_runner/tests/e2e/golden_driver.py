@@ -28,7 +28,11 @@ order) holding what the program left there, or '<no file>' when it left none.
 
 --supervised runs the scenario under supervision (TEST_RUNNER_SUPERVISE=1
 added to its environment) and compares with the same golden: a run in which no
-test crashes or hangs reports the same either way.
+test crashes or hangs reports the same either way. '--worker-scenarios DIR'
+names the goldens of a directory worth that second run: those whose program
+starts a worker (it runs at least one test: the help, listings, rejected
+command lines or settings and runs that select nothing start none) and that do
+not choose supervision themselves.
 
 A scenario whose output is that of another takes it from there instead of
 repeating it: '# expect: OTHER.txt' names a golden of the same directory whose
@@ -51,6 +55,7 @@ functions and lines vary with the optimiser where the runner's own frames are
 shown.
 
     golden_driver.py PROGRAM GOLDEN [--regenerate | --supervised]
+    golden_driver.py --worker-scenarios DIR
 """
 
 import os
@@ -122,6 +127,30 @@ def parse_golden(data):
     if not sep:
         raise SystemExit("golden: expected '--- stderr'")
     return header, out, err, files
+
+
+# How each format says how many tests a run has; no such line: nothing ran.
+RUN_SIZES = [re.compile(rb"^running (\d+) tests?", re.M),
+             re.compile(rb'"event": "started", "test_count": (\d+)'),
+             re.compile(rb'<testsuite name="test" package="test" id="0" [^>]*tests="(\d+)"')]
+
+
+def starts_a_worker(golden_path):
+    """Whether a supervised run of the golden's scenario starts a worker, which
+    the scenario does not choose itself."""
+    with open(golden_path, "rb") as f:
+        header, out, _, _ = parse_golden(f.read())
+    if any(setting in header.get("env", "")
+           for setting in ("TEST_RUNNER_SUPERVISE=", "TEST_RUNNER_TIMEOUT=")):
+        return False
+    if "stdout" in header:
+        # What it printed is not in the golden: a run may have started a worker.
+        return not any(word in shlex.split(header.get("args", ""))
+                       for word in ("--list", "--help", "-h"))
+    if "expect" in header:
+        with open(os.path.join(os.path.dirname(golden_path), header["expect"]), "rb") as f:
+            _, out, _, _ = parse_golden(f.read())
+    return any(int(size) > 0 for pattern in RUN_SIZES for size in pattern.findall(out))
 
 
 def render(header, out, err, files):
@@ -243,6 +272,12 @@ def run_on_pseudo_terminal(argv, env, executable=None, cwd=None, stderr=None):
     return proc.wait(timeout=120), out, err
 
 def main():
+    if sys.argv[1:2] == ["--worker-scenarios"]:
+        folder = sys.argv[2]
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".txt") and starts_a_worker(os.path.join(folder, name)):
+                print(name[:-len(".txt")])
+        return 0
     if len(sys.argv) < 3:
         raise SystemExit(__doc__)
     program, golden_path = sys.argv[1], sys.argv[2]
