@@ -19,6 +19,7 @@
 #include <string_view>
 #include <thread>
 
+#include "first_try_mark.hpp"
 #include "listed_test.hpp"
 #include "test_runner/test_runner.hpp"
 
@@ -51,17 +52,8 @@ void fails_on_third_run() {
     TR_ASSERT(call != 3, "the third run went wrong");
 }
 
-// True on the test's first try in any process of the run: it leaves its mark.
 bool first_try(const char* mark) {
-    const char* dir = std::getenv("RETRY_MARK_DIR");
-    if (dir == nullptr)
-        return true;
-    const std::string path = std::string(dir) + "/" + mark;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return ::first_try("RETRY_MARK_DIR", mark);
 }
 
 void crashes_on_first_try() {

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "first_try_mark.hpp"
 #include "listed_test.hpp"
 #include "test_runner/test_runner.hpp"
 
@@ -39,17 +40,8 @@ void sleep_ms(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// True on the test's first try in any process of the run: it leaves its mark.
-bool first_try(const std::string& mark) {
-    const char* dir = std::getenv("FAULTS_MARK_DIR");
-    if (dir == nullptr)
-        return true;
-    const std::string path = std::string(dir) + "/" + mark;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+bool first_try(const char* mark) {
+    return ::first_try("FAULTS_MARK_DIR", mark);
 }
 
 // Two tries of most of a second each: the first fails.

@@ -15,12 +15,12 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = sys.argv[1]
 sys.path.insert(0, HERE)
 import golden_driver  # noqa: E402  (the clean environment of the programs it runs)
+from processes import alive, wait_for  # noqa: E402
 
 failures = []
 
@@ -28,25 +28,6 @@ failures = []
 def check(condition, message):
     if not condition:
         failures.append(message)
-
-
-def wait_for(predicate, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    return predicate()
-
-
-def alive(pid):
-    """Running, and not a zombie that nobody has reaped yet."""
-    try:
-        with open(f"/proc/{pid}/stat", encoding="ascii", errors="replace") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
 def sleepers(folder):

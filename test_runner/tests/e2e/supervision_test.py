@@ -26,6 +26,7 @@ SCHEMA = os.path.join(HERE, "data", "jenkins_junit.xsd")
 PROGRAM = sys.argv[1]
 sys.path.insert(0, HERE)
 import golden_driver  # noqa: E402  (the clean environment of the programs it runs)
+from processes import children_of, wait_for  # noqa: E402
 
 # Nothing of the caller's settings (a test driver's shard or filter, the runner's
 # own) reaches the program.
@@ -105,30 +106,6 @@ def check_run(what, args, env_extra, expected):
                                os.path.join(tmp, "test.xml")], capture_output=True)
         check(lint.returncode == 0, f"{what}: the JUnit file does not validate: {lint.stderr!r}")
         return err
-
-
-def children_of(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat", encoding="ascii", errors="replace") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except OSError:
-                continue
-            if int(fields[1]) == pid:
-                found.append(int(entry))
-    return found
-
-
-def wait_for(predicate, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    return predicate()
 
 
 # Everything at once, four at a time: each test that ends its worker is named,

@@ -9,16 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "wait_status.hpp"
+
 namespace test_runner {
 namespace {
-
-// A wait status as waitpid gives it.
-int killed_by(int sig) {
-    return sig;
-}
-int exited_with(int status) {
-    return status << 8;
-}
 
 TEST(CulpritTry, SaysHowTheWorkerEndedAfterWhatTheTestPrinted) {
     struct Case {

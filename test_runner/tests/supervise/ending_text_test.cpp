@@ -5,16 +5,10 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include "wait_status.hpp"
+
 namespace test_runner {
 namespace {
-
-// A wait status as waitpid gives it.
-int killed_by(int sig) {
-    return sig;
-}
-int exited_with(int status) {
-    return status << 8;
-}
 
 TEST(EndingText, NamesSignals) {
     EXPECT_EQ(signal_name(SIGSEGV), "SIGSEGV");
