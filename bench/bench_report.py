@@ -386,6 +386,45 @@ def cpu_section(table, build, quick, figures):
                    m['ours'], m['gtest'])
 
 
+def minimums(figures, key, times):
+    """Keeps the pooled times under key in figures; gives the minimum per command."""
+    figures[key] = times
+    return {name: min(values) for name, values in times.items()}
+
+
+def placement_section(table, build, quick, figures):
+    """Where test threads run decides both kinds of suite: short tests pay for every
+    system call of a test's start, CPU-bound tests for every moment a core waits. One
+    table, each pair timed in alternation, minimums compared, so that a change that helps
+    one row and hurts another shows in the same run."""
+    bench = build / 'bench'
+    ours10k = bench / 'runner_trivial_10000'
+    floor = bench / 'thread_floor_trivial_10000'
+    rounds = 3 if quick else 6
+    runs = 3 if quick else 5
+    table.section('placement of test threads: both kinds of suite at once (minimum wall time)')
+
+    def pair(key, what, a, b, limit, warmup=1, count=runs):
+        wait_for_quiet(figures, key)
+        note(f'placement: {what}')
+        m = minimums(figures, key, hyperfine_rounds([('a', a), ('b', b)], rounds, count, warmup))
+        add_time_ratio(table, what, m['a'], m['b'], limit)
+
+    pair('placement_trivial_2', '10,000 trivial tests, 2 threads: ours / thread floor',
+         f'env TEST_RUNNER_THREADS=2 {ours10k}', f'{floor} 2', 1.15)
+    pair('placement_trivial_1', '10,000 trivial tests, 1 thread: ours / thread floor',
+         f'env TEST_RUNNER_THREADS=1 {ours10k}', f'{floor} 1', 1.15)
+    pair('placement_cpu', '1,000 CPU-bound tests (2 ms): ours / two plain processes',
+         str(bench / 'runner_cpu_1000'), str(bench / 'two_processes_cpu_1000'), 1.05,
+         count=2 if quick else 3)
+    pair('placement_supervised', '10,000 trivial tests: supervised / unsupervised',
+         f'env TEST_RUNNER_SUPERVISE=1 {ours10k}', f'env TEST_RUNNER_SUPERVISE=0 {ours10k}',
+         1.10)
+    pair('placement_startup', 'start-up, 2 tests: ours / GoogleTest',
+         str(build / 'crates/service/tests/github_ingest_tests'),
+         str(bench / 'gtest_ingest_twin'), 1.15, warmup=5, count=20 if quick else 50)
+
+
 def cmake_cache_value(build, name):
     for line in (build / 'CMakeCache.txt').read_text().splitlines():
         if line.startswith(name + ':'):
@@ -446,6 +485,8 @@ def main():
         ingest_section(table, build, quick, figures)
     if only in (None, 'runner'):
         runner_section(table, build, quick, figures)
+    if only in (None, 'placement'):
+        placement_section(table, build, quick, figures)
     if only == 'cpu':
         table.section('runner: whole processes, output through a pipe (median wall time)')
         cpu_section(table, build, quick, figures)

@@ -1,18 +1,20 @@
 // The least a runner can do for a suite: each test on a new thread with a 2 MiB stack, at
-// most two alive, its result handed back through a queue, and one write per report line.
-// No options, capture, timing or tally: the floor that our runner is measured against.
-// With the argument "pieces" it writes each result line as the pretty format does, in three
-// writes ("test NAME ... ", the status word, the line break), to show what those cost.
+// most two alive (or as many as a number argument says), its result handed back through a
+// queue, and one write per report line. No options, capture, timing or tally: the floor
+// that our runner is measured against. With the argument "pieces" it writes each result
+// line as the pretty format does, in three writes ("test NAME ... ", the status word, the
+// line break), to show what those cost.
 #include <pthread.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "suite_case.hpp"
 #include "suite_names.hpp"
@@ -21,7 +23,7 @@
 namespace {
 
 constexpr std::size_t STACK_SIZE = 2 * 1024 * 1024;
-constexpr std::size_t WORKERS = 2;
+constexpr std::size_t DEFAULT_THREADS = 2;
 
 struct Done {
     std::size_t slot;
@@ -66,15 +68,23 @@ void* run_task(void* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool pieces = argc > 1 && std::string_view(argv[1]) == "pieces";
+    bool pieces = false;
+    std::size_t threads_at_once = DEFAULT_THREADS;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "pieces")
+            pieces = true;
+        else
+            threads_at_once = std::max<std::size_t>(1, std::stoul(std::string(arg)));
+    }
     const std::size_t count = bench::SUITE_NAME_COUNT;
     bench::write_line("\nrunning " + std::to_string(count) + " tests\n");
 
     ResultQueue queue;
-    std::array<pthread_t, WORKERS> threads{};
-    std::array<Task, WORKERS> tasks{};
-    std::array<std::size_t, WORKERS> test_of{};
-    std::array<bool, WORKERS> busy{};
+    std::vector<pthread_t> threads(threads_at_once);
+    std::vector<Task> tasks(threads_at_once);
+    std::vector<std::size_t> test_of(threads_at_once);
+    std::vector<bool> busy(threads_at_once);
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, STACK_SIZE);
@@ -84,7 +94,7 @@ int main(int argc, char** argv) {
     std::size_t passed = 0;
     std::string line;
     while (next < count || alive > 0) {
-        for (std::size_t slot = 0; slot < WORKERS && next < count; ++slot) {
+        for (std::size_t slot = 0; slot < threads_at_once && next < count; ++slot) {
             if (busy[slot])
                 continue;
             tasks[slot] = {slot, &queue};

@@ -18,6 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a test must have run for the next thread to be made where it ended.
+constexpr auto PLACED_AFTER = std::chrono::microseconds(500);
+
 // A test that has been started and not yet handed over.
 struct Running {
     bool active = false;
@@ -99,11 +102,15 @@ private:
     // the events keep their order (and never show more tests in flight than
     // there are threads), though the test may already be running.
     //
-    // The new thread is made on the processor where the ended test handed its
-    // record over. That processor is about to fall idle, but while the ended
-    // thread winds down it still looks busy, and a thread placed by the system
-    // would land beside the other running test, with one processor idle until
-    // the system moves it. The ended thread is joined later, off this path.
+    // After a test that kept its processor busy, the new thread is made on the
+    // processor where that test handed its record over. That processor is about
+    // to fall idle, but while the ended thread winds down it still looks busy,
+    // and a thread placed by the system would land beside the other running
+    // test, with one processor idle until the system moves it: for tests of a
+    // few milliseconds, a third of the run. After a short test the system's
+    // placement is left alone: the move to a chosen processor and back (two
+    // system calls and a migration for every test) would cost short tests more
+    // than any wait it spares. The ended thread is joined later, off this path.
     IoStatus run_parallel(std::span<PlannedTest> plan) {
         std::size_t next = 0;
         std::size_t running = 0;
@@ -127,6 +134,7 @@ private:
                     TEST_RUNNER_TRY(send_notices());
             }
             const std::size_t slot = done->slot;
+            const int start_cpu = done->test.measured_time >= PLACED_AFTER ? done->cpu : -1;
             if (const std::optional<pthread_t> thread = release_slot(slot))
                 ended_.push_back(*thread);
             if (const Again again = runs_again(*done); again != Again::no) {
@@ -134,7 +142,7 @@ private:
                 // to report yet.
                 if (again == Again::retry)
                     TEST_RUNNER_TRY(send_failed_try(slot));
-                TEST_RUNNER_TRY(start_try(slot, done->cpu));
+                TEST_RUNNER_TRY(start_try(slot, start_cpu));
                 join_ended(running_.size());
                 continue;
             }
@@ -143,7 +151,7 @@ private:
             std::optional<Launch> started;
             if (!stops && next < plan.size()) {
                 take_slot(slot, plan[next++]);
-                TEST_RUNNER_TRY(launch(slot, &started.emplace(), done->cpu));
+                TEST_RUNNER_TRY(launch(slot, &started.emplace(), start_cpu));
                 ++running;
             }
             TEST_RUNNER_TRY(report(std::move(*done)));

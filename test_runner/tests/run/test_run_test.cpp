@@ -930,14 +930,23 @@ TEST_F(RunTests, EachTestRunsOnAThreadNamedAfterIt) {
         (Log{"own thread", "system name fourteen_bytes", "runner name fourteen_bytes\xc3\xa9"}));
 }
 
-// A test that takes the slot of an ended one has its thread made on the
-// processor that test ended on, but runs, as every test, on all the
-// processors the run may use.
+// Notes its processors after keeping one busy for a while: the test after it
+// has its thread made where it ended.
+void busy_then_notes_its_cpus() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    notes_its_cpus();
+}
+
+// A test that takes the slot of an ended one that kept its processor busy has
+// its thread made on the processor that test ended on, but runs, as every
+// test, on all the processors the run may use.
 TEST_F(RunTests, EveryTestRunsOnTheProcessorsOfTheRun) {
     std::vector<TestDescriptor> tests;
     const std::vector<std::string> names = {"t1", "t2", "t3", "t4", "t5", "t6"};
     for (const std::string& name : names)
-        tests.push_back(test(name, notes_its_cpus));
+        tests.push_back(test(name, busy_then_notes_its_cpus));
     RecordingEvents events;
     EXPECT_TRUE(run(tests, parallel(2), events).status);
     const std::string of_the_run = allowed_cpus();
