@@ -25,13 +25,13 @@ std::variant<std::optional<Shard>, SettingError> read_shard_setting(const Enviro
 
     const ParseUintResult parsed_total = parse_u64(*total);
     if (!parsed_total.has_value() || *parsed_total == 0) {
-        return SettingError{std::string(TOTAL_SHARDS_SETTING) +
-                                 " must be a number > 0 (was `" + *total + "`)"};
+        return SettingError{std::string(TOTAL_SHARDS_SETTING) + " must be a number > 0 (was `" +
+                            *total + "`)"};
     }
     const ParseUintResult parsed_index = parse_u64(*index);
     if (!parsed_index.has_value() || *parsed_index >= *parsed_total) {
         return SettingError{std::string(SHARD_INDEX_SETTING) + " must be a number below " +
-                                 std::string(TOTAL_SHARDS_SETTING) + " (was `" + *index + "`)"};
+                            std::string(TOTAL_SHARDS_SETTING) + " (was `" + *index + "`)"};
     }
     return std::optional<Shard>(Shard{*parsed_index, *parsed_total});
 }

@@ -73,8 +73,8 @@ std::variant<Supervision, SettingError> read_supervision(const Environment& env)
     Supervision supervision;
     if (const auto value = env.get(SUPERVISE_SETTING)) {
         if (*value != "0" && *value != "1") {
-            return SettingError{std::string(SUPERVISE_SETTING) +
-                                           " must be 0 or 1 (was `" + *value + "`)"};
+            return SettingError{std::string(SUPERVISE_SETTING) + " must be 0 or 1 (was `" + *value +
+                                "`)"};
         }
         supervision.on = *value == "1";
     }
@@ -82,8 +82,7 @@ std::variant<Supervision, SettingError> read_supervision(const Environment& env)
         supervision.time_limit = parse_time_limit(*value);
         if (!supervision.time_limit) {
             return SettingError{std::string(TIMEOUT_SETTING) +
-                                           " must be a number of seconds > 0 (was `" + *value +
-                                           "`)"};
+                                " must be a number of seconds > 0 (was `" + *value + "`)"};
         }
         supervision.on = true;
     }

@@ -43,8 +43,8 @@ std::variant<TrySettings, SettingError> read_try_settings(const Environment& env
     if (const auto value = env.get(RETRIES_SETTING)) {
         const std::optional<std::uint32_t> retries = parse_count(*value);
         if (!retries) {
-            return SettingError{std::string(RETRIES_SETTING) + " must be a count (was `" +
-                                   *value + "`)"};
+            return SettingError{std::string(RETRIES_SETTING) + " must be a count (was `" + *value +
+                                "`)"};
         }
         settings.retries = *retries;
     }
@@ -52,7 +52,7 @@ std::variant<TrySettings, SettingError> read_try_settings(const Environment& env
         const std::optional<Repeat> repeat = parse_repeat(*value);
         if (!repeat) {
             return SettingError{std::string(REPEAT_SETTING) +
-                                   " must be a count or until-fail:{count} (was `" + *value + "`)"};
+                                " must be a count or until-fail:{count} (was `" + *value + "`)"};
         }
         settings.repeat = *repeat;
     }

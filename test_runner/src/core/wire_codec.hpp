@@ -22,7 +22,8 @@
 namespace test_runner::wire {
 
 // The members of a record, in the order they cross:
-//   template <> struct Fields<Point> { static constexpr auto list = std::tuple{&Point::x, &Point::y}; };
+//   template <> struct Fields<Point> { static constexpr auto list = std::tuple{&Point::x,
+//   &Point::y}; };
 // A record may leave members out (its descriptor, which both ends have): it
 // then says how many in `left_out`, so that the count check below still holds.
 template <class Record>
@@ -33,7 +34,9 @@ template <class Enum>
 struct EnumLast;
 
 template <class T>
-concept Record = requires { Fields<T>::list; };
+concept Record = requires {
+    Fields<T>::list;
+};
 
 // Bytes out: appended to a string, or written into a fixed buffer (a signal
 // handler's, which must not allocate), where running out of room is remembered.

@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "report/run_events.hpp"
 #include "exec/test_body.hpp"
+#include "report/run_events.hpp"
 #include "run/test_thread.hpp"
 #include "run/test_tries.hpp"
 #include "run/try_policy.hpp"

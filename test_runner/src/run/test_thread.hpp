@@ -9,8 +9,8 @@
 #include <memory>
 #include <variant>
 
-#include "run/completion_queue.hpp"
 #include "exec/test_body.hpp"
+#include "run/completion_queue.hpp"
 
 namespace test_runner {
 

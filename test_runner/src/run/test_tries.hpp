@@ -31,9 +31,9 @@ namespace wire {
 
 template <>
 struct Fields<TestTries> {
-    static constexpr auto list = std::tuple{&TestTries::run, &TestTries::earlier_runs_time,
-                                            &TestTries::started, &TestTries::noticed,
-                                            &TestTries::failed};
+    static constexpr auto list =
+        std::tuple{&TestTries::run, &TestTries::earlier_runs_time, &TestTries::started,
+                   &TestTries::noticed, &TestTries::failed};
 };
 
 }  // namespace wire

@@ -1,8 +1,9 @@
 // Who ended a worker process, and the failed try its end becomes.
 #include "supervise/culprit.hpp"
 
-#include <algorithm>
 #include <sys/wait.h>
+
+#include <algorithm>
 
 #include "supervise/ending_text.hpp"
 

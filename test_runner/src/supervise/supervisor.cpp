@@ -169,7 +169,8 @@ private:
             }
             int timeout_ms = -1;
             if (step.next) {
-                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*step.next - Clock::now());
+                const auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(*step.next - Clock::now());
                 timeout_ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 60'000));
             }
             if (worker_->exit_fd() < 0 && (timeout_ms < 0 || timeout_ms > EXIT_POLL.count()))

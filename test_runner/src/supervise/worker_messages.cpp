@@ -20,7 +20,8 @@ constexpr std::uint8_t MORE = 1;
 
 bool FrameBlock::add_frame(MessageKind kind, std::uint32_t test, std::string_view piece,
                            bool more) {
-    if (piece.size() > MAX_FRAME_PAYLOAD || FRAME_HEADER_SIZE + piece.size() > FRAME_BLOCK_SIZE - size_)
+    if (piece.size() > MAX_FRAME_PAYLOAD ||
+        FRAME_HEADER_SIZE + piece.size() > FRAME_BLOCK_SIZE - size_)
         return false;
     char* out = bytes_ + size_;
     const auto piece_size = static_cast<std::uint16_t>(piece.size());
@@ -146,9 +147,8 @@ Hello hello_of(std::span<const TestDescriptor> tests) {
     if (::stat("/proc/self/exe", &program) == 0) {
         hello.program_device = static_cast<std::uint64_t>(program.st_dev);
         hello.program_inode = static_cast<std::uint64_t>(program.st_ino);
-        hello.program_mtime_ns =
-            static_cast<std::int64_t>(program.st_mtim.tv_sec) * 1'000'000'000 +
-            program.st_mtim.tv_nsec;
+        hello.program_mtime_ns = static_cast<std::int64_t>(program.st_mtim.tv_sec) * 1'000'000'000 +
+                                 program.st_mtim.tv_nsec;
     }
     return hello;
 }

@@ -169,10 +169,9 @@ struct Fields<PlanEntry> {
 
 template <>
 struct Fields<WorkerPlan> {
-    static constexpr auto list =
-        std::tuple{&WorkerPlan::names_hash,     &WorkerPlan::threads, &WorkerPlan::first_thread_id,
-                   &WorkerPlan::note_due,       &WorkerPlan::confirm_starts,
-                   &WorkerPlan::tests};
+    static constexpr auto list = std::tuple{&WorkerPlan::names_hash,      &WorkerPlan::threads,
+                                            &WorkerPlan::first_thread_id, &WorkerPlan::note_due,
+                                            &WorkerPlan::confirm_starts,  &WorkerPlan::tests};
 };
 
 template <>

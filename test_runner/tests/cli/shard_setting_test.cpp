@@ -1,5 +1,4 @@
 // The shard settings: both, neither, one of them, malformed values.
-#include "setting_error_print.hpp"
 #include "cli/shard_setting.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +8,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "setting_error_print.hpp"
 
 namespace test_runner {
 

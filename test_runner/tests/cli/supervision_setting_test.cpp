@@ -1,5 +1,4 @@
 // The supervision settings: on, off, a time limit, malformed values.
-#include "setting_error_print.hpp"
 #include "cli/supervision_setting.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "setting_error_print.hpp"
 
 namespace test_runner {
 
@@ -72,12 +73,11 @@ TEST(SupervisionSetting, ReadsSuperviseAndTimeout) {
 
 TEST(SupervisionSetting, RejectsWithTheSettingAndItsValue) {
     const auto supervise_error = [](const std::string& value) {
-        return Outcome(
-            SettingError{"TEST_RUNNER_SUPERVISE must be 0 or 1 (was `" + value + "`)"});
+        return Outcome(SettingError{"TEST_RUNNER_SUPERVISE must be 0 or 1 (was `" + value + "`)"});
     };
     const auto timeout_error = [](const std::string& value) {
-        return Outcome(SettingError{
-            "TEST_RUNNER_TIMEOUT must be a number of seconds > 0 (was `" + value + "`)"});
+        return Outcome(SettingError{"TEST_RUNNER_TIMEOUT must be a number of seconds > 0 (was `" +
+                                    value + "`)"});
     };
     struct Case {
         std::map<std::string, std::string> env;

@@ -1,5 +1,4 @@
 // The retry and repeat settings: counts, until-fail, malformed values.
-#include "setting_error_print.hpp"
 #include "cli/try_settings.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +9,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "setting_error_print.hpp"
 
 namespace test_runner {
 

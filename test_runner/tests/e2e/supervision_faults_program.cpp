@@ -76,8 +76,7 @@ void start_sleeper(const std::string& name) {
     pid_t child = 0;
     TR_ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
     if (dir != nullptr) {
-        std::ofstream(std::string(dir) + "/" + name + "." + std::to_string(child))
-            << child << "\n";
+        std::ofstream(std::string(dir) + "/" + name + "." + std::to_string(child)) << child << "\n";
     }
 }
 
@@ -140,9 +139,8 @@ std::vector<TestDescriptor> tests() {
     if (std::getenv("FAULTS_RANDOM_NAME") != nullptr) {
         static const std::string name = "random::pid_" + std::to_string(::getpid());
         list.push_back(listed_test(name, passes));
-        std::sort(list.begin(), list.end(), [](const TestDescriptor& a, const TestDescriptor& b) {
-            return a.name < b.name;
-        });
+        std::sort(list.begin(), list.end(),
+                  [](const TestDescriptor& a, const TestDescriptor& b) { return a.name < b.name; });
     }
     return list;
 }

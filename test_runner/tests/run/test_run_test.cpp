@@ -1188,7 +1188,8 @@ TEST_F(RunTests, ACarriedTestPicksUpWhereItsTriesWere) {
         EXPECT_TRUE(run_tests(plan, with_retries(base, 2), events, &end));
         EXPECT_EQ(entries_of(stage.events(), "resumed"), (Log{"result resumed failed on try 3"}))
             << base.threads;
-        EXPECT_EQ(events.earlier_tries_of("resumed"), (std::vector<std::string>{"failed: first\n", "failed: second\n"}));
+        EXPECT_EQ(events.earlier_tries_of("resumed"),
+                  (std::vector<std::string>{"failed: first\n", "failed: second\n"}));
         EXPECT_EQ(entries_of(stage.events(), "crashed"),
                   (Log{"failed try crashed failed", "result crashed ok on try 2"}))
             << base.threads;

@@ -21,7 +21,8 @@ CompletedTest try_record(TestStatus status, std::string output = "printed\n",
     done.output = std::move(output);
     done.measured_time = time;
     if (status == TestStatus::failed)
-        done.raised = RaisedFailure{"it broke", "thread 't' (2) panicked at a.cpp:1:1:\nit broke\n", 8};
+        done.raised =
+            RaisedFailure{"it broke", "thread 't' (2) panicked at a.cpp:1:1:\nit broke\n", 8};
     return done;
 }
 
@@ -117,7 +118,8 @@ TEST(TryPolicy, ATryFromAnEarlierWorkerIsSettledAsAnyOther) {
     TestTries carried;
     carried.run = 2;
     carried.failed.push_back(FailedTry{TestResult::failed(), "try 1\n", milliseconds(1), {}});
-    CompletedTest crashed = try_record(TestStatus::failed, "error: test crashed: signal 11 (SIGSEGV)\n");
+    CompletedTest crashed =
+        try_record(TestStatus::failed, "error: test crashed: signal 11 (SIGSEGV)\n");
     EXPECT_EQ(after_try({.retries = 2}, carried, crashed, false), Again::retry);
     EXPECT_EQ(carried.failed.size(), 2U);
     EXPECT_EQ(carried.run, 3U);
@@ -132,7 +134,8 @@ TEST(TryPolicy, RepeatsAPassingTestAndEndsAtItsFirstFailingRun) {
     Tries tries{{.retries = 3, .repeats = 4}};
     (void)tries.next(try_record(TestStatus::ok, "", milliseconds(2)));
     (void)tries.next(try_record(TestStatus::ok, "", milliseconds(3)));
-    const CompletedTest failed = tries.next(try_record(TestStatus::failed, "out\n", milliseconds(4)));
+    const CompletedTest failed =
+        tries.next(try_record(TestStatus::failed, "out\n", milliseconds(4)));
     EXPECT_EQ(tries.decisions, (std::vector<std::string>{"repeat", "repeat", "no"}));
     EXPECT_EQ(failed.output, "out\nfailed on run 3 of 4\n");
     ASSERT_TRUE(failed.raised.has_value());
@@ -153,8 +156,8 @@ TEST(TryPolicy, TheRunLineOfTheRunnersOwnMessageGoesIntoTheMessage) {
     Tries tries{{.repeats = 3}};
     CompletedTest done = try_record(TestStatus::ok);
     done = tries.next(std::move(done), /*exit_actions_failed=*/true);
-    EXPECT_EQ(done.result,
-              TestResult::failed_with_message("panicked after reporting success\nfailed on run 1 of 3"));
+    EXPECT_EQ(done.result, TestResult::failed_with_message(
+                               "panicked after reporting success\nfailed on run 1 of 3"));
     EXPECT_EQ(done.output, "printed\n");
 }
 

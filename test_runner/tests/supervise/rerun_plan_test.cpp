@@ -195,9 +195,9 @@ TEST(RerunPlan, WhatTheEndOfAWorkerMeans) {
             ASSERT_TRUE(culprit->carried && culprit->carried->ended_try) << c.what;
             EXPECT_EQ(culprit->carried->ended_try->result, TestResult::failed()) << c.what;
             // Its start was read, or the next worker sends it.
-            EXPECT_EQ(culprit->carried->tries.started,
-                      std::find(c.started.begin(), c.started.end(), *c.blame.culprit) !=
-                          c.started.end())
+            EXPECT_EQ(
+                culprit->carried->tries.started,
+                std::find(c.started.begin(), c.started.end(), *c.blame.culprit) != c.started.end())
                 << c.what;
         }
     }

@@ -18,9 +18,9 @@ TEST(WorkerSetting, RoundTrips) {
 
 TEST(WorkerSetting, MalformedIsNone) {
     const std::vector<std::string> values = {
-        "",           "1",          "1:2:3",          "1:2:3:4",      "1:2:3:4:",
-        ":2:3:4:5",   "0:2:3:4:5",  "1:2:3:4:5:6",    "+1:2:3:4:5",   "1:-2:3:4:5",
-        "1:2:3:4:2147483648",       "a:b:c:d:e",      "1 :2:3:4:5",
+        "",           "1",           "1:2:3",      "1:2:3:4",    "1:2:3:4:",           ":2:3:4:5",
+        "0:2:3:4:5",  "1:2:3:4:5:6", "+1:2:3:4:5", "1:-2:3:4:5", "1:2:3:4:2147483648", "a:b:c:d:e",
+        "1 :2:3:4:5",
     };
     for (const std::string& value : values)
         EXPECT_EQ(parse_worker_setting(value), std::nullopt) << value;
