@@ -40,12 +40,11 @@ Blame blame_for(const WorkerEnding& ending, const std::function<bool(std::uint32
                ending.in_flight.end();
     };
     const std::optional<std::uint32_t> named = named_test(ending);
-    if (named && in_flight(*named)) {
-        blame.culprit = named;
-    } else if (named && reported(*named)) {
+    // A named test not reported yet is the culprit: in flight, or its thread
+    // ended the worker before the start of its try was read.
+    if (named && reported(*named) && !in_flight(*named)) {
         blame.finished_culprit = named;
-    } else if (named && planned(*named)) {
-        // Its thread ended the worker before the start of its try was read.
+    } else if (named && (in_flight(*named) || planned(*named))) {
         blame.culprit = named;
     } else if (ending.in_flight.size() == 1) {
         // Alone in the worker: nothing else of the program was running a test.
