@@ -1,6 +1,7 @@
 // Suites, fixtures and tables of cases: the names they register, the places
 // and options their tests carry, and what their tests do when run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -16,8 +17,8 @@
 #include "exec/failure_report.hpp"
 #include "exec/output_capture.hpp"
 #include "exec/test_body.hpp"
-#include "program/test_list_check.hpp"
 #include "exec/thread_identity.hpp"
+#include "program/test_list_check.hpp"
 #include "test_runner/test_runner.hpp"
 
 namespace {
@@ -191,6 +192,12 @@ TR_TEST_CASES(named_rows, ROWS_OF_ANOTHER_FILE, const NamedRow& row) {
     events().push_back(row.name + " " + std::to_string(row.value));
 }
 
+// Named as a function of the C library (read() of <unistd.h>), as a TR_TEST
+// may be.
+TR_TEST_CASES(read, counting(2), int value) {
+    events().push_back("read " + std::to_string(value));
+}
+
 TR_TEST_CASES(repeated_rows, REPEATED_ROWS, [[maybe_unused]] const LiteralName& row) {}
 
 TR_TEST_CASES(empty_table, counting(0), [[maybe_unused]] int value) {}
@@ -270,6 +277,8 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
         "named_rows::first",
         "named_rows::second",
         "one_row::0",
+        "read::0",
+        "read::1",
         "repeated::twice",
         "repeated::twice",
         "repeated_rows::other",
@@ -377,12 +386,12 @@ std::string last_line(const std::string& output) {
 }
 
 TEST_F(RunAuthored, EachRowRunsTheBodyWithItsOwnRow) {
-    for (const std::string_view name :
-         {"doubles::00", "doubles::07", "doubles::11", "named_rows::second", "named_rows::first"}) {
+    for (const std::string_view name : {"doubles::00", "doubles::07", "doubles::11",
+                                        "named_rows::second", "named_rows::first", "read::1"}) {
         EXPECT_EQ(run(name).result, test_runner::TestResult::ok()) << name;
     }
     EXPECT_EQ(events(), (std::vector<std::string>{"doubles 0", "doubles 7", "doubles 11",
-                                                  "second 2", "first 1"}));
+                                                  "second 2", "first 1", "read 1"}));
 }
 
 TEST_F(RunAuthored, ATableWithoutRowsIsOneFailingTest) {
