@@ -47,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"utf8_unchanged",
                                gi::FetchError::transport("caf\xc3\xa9 \xe2\x80\x94"),
                                "Transport(\"caf\xc3\xa9 \xe2\x80\x94\")"},
-                      TextCase{"high_bytes_unchanged", gi::FetchError::transport("\x80\xff"),
-                               "Transport(\"\x80\xff\")"}),
+                      TextCase{"bytes_not_utf8_escaped", gi::FetchError::transport("\x80\xff"),
+                               "Transport(\"\\x80\\xff\")"}),
     ingest_test::CaseName());
 
 // The escape of each byte below 0x20, by its value.
