@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/failure_part.hpp"
 #include "test_runner/context.hpp"
 
 namespace test_runner::detail {
@@ -18,15 +19,17 @@ std::vector<std::string>& unwound() {
     return lines;
 }
 
-// A note's line; a note whose text cannot be written (its debug_text threw)
-// must not turn the failure it adds to into another one.
+// A note's line; a note whose text cannot be written (its debug_text threw,
+// or failed a check) must not turn the failure it adds to into another one.
 void write_line(ContextNote::Write write, const ContextNote& note, std::string& out) {
     const std::size_t start = out.size();
+    const FailurePartScope making;
     try {
         write(note, out);
     } catch (...) {
         out.resize(start);
-        out += "context: (the note's text could not be written: it threw an exception)";
+        out += "context: ";
+        out += unwritten_part_text("note's text");
     }
 }
 

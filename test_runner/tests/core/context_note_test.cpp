@@ -82,20 +82,84 @@ TEST(ContextNotes, NotesEndedByAnExceptionAreKeptForIt) {
     EXPECT_EQ(detail::take_unwound_context_lines(), "");
 }
 
+// How a value's debug_text goes wrong.
+enum class Fault { throws, fails, fails_a_check };
+
 struct Unprintable {
-    int value = 0;
+    Fault fault = Fault::throws;
+    int id = 0;
+    friend bool operator==(const Unprintable&, const Unprintable&) = default;
 };
-std::string debug_text(const Unprintable& /*value*/) {
-    throw std::runtime_error("cannot");
+std::string debug_text(const Unprintable& value) {
+    switch (value.fault) {
+        case Fault::throws:
+            throw std::runtime_error("cannot");
+        case Fault::fails:
+            fail("failed while its note was written");
+        case Fault::fails_a_check:
+            TR_CHECK_EQ(1, 2, "a non-fatal check in debug_text");
+            return "written after a failed check";
+    }
+    return "unknown fault";
 }
 
 // A note whose text cannot be written says so instead of replacing the
-// failure it adds to.
+// failure it adds to; a check that fails in its debug_text raises no failure
+// of its own and does not write the notes again (which would run that
+// debug_text again, without end).
 TEST(ContextNotes, ANoteThatCannotBeWritten) {
-    const Unprintable value;
-    TR_CAPTURE(value);
-    EXPECT_EQ(detail::context_lines(),
-              "context: (the note's text could not be written: it threw an exception)\n");
+    struct Case {
+        const char* label;
+        Fault fault;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"throws", Fault::throws,
+         "context: (the note's text could not be written: it threw an exception)\n"},
+        {"fails", Fault::fails,
+         "context: (the note's text could not be written: it failed a check)\n"},
+        {"fails a non-fatal check", Fault::fails_a_check,
+         "context: (the note's text could not be written: it failed a check)\n"},
+    };
+    for (const Case& c : cases) {
+        TR_CONTEXT("outer");
+        const Unprintable value{c.fault};
+        TR_CAPTURE(value);
+        EXPECT_EQ(detail::context_lines(), "context: outer\n" + c.line) << c.label;
+        try {
+            TR_ASSERT_EQ(3, 4);
+            ADD_FAILURE() << "no failure: " << c.label;
+        } catch (const TestFailure& failure) {
+            EXPECT_EQ(failure.message(), "assertion `left == right` failed\n  left: 3\n right: 4")
+                << c.label;
+            EXPECT_EQ(failure.context(), "context: outer\n" + c.line) << c.label;
+        }
+    }
+}
+
+// The same holds for the values of a failed check.
+TEST(ContextNotes, AValueThatCannotBeWritten) {
+    struct Case {
+        const char* label;
+        Fault fault;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"throws", Fault::throws, "(the value's text could not be written: it threw an exception)"},
+        {"fails", Fault::fails, "(the value's text could not be written: it failed a check)"},
+        {"fails a non-fatal check", Fault::fails_a_check,
+         "(the value's text could not be written: it failed a check)"},
+    };
+    for (const Case& c : cases) {
+        try {
+            TR_ASSERT_EQ((Unprintable{c.fault, 1}), (Unprintable{c.fault, 2}));
+            ADD_FAILURE() << "no failure: " << c.label;
+        } catch (const TestFailure& failure) {
+            EXPECT_EQ(failure.message(),
+                      "assertion `left == right` failed\n  left: " + c.text + "\n right: " + c.text)
+                << c.label;
+        }
+    }
 }
 
 }  // namespace
