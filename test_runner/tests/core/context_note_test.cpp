@@ -57,29 +57,94 @@ TEST(ContextNotes, FailuresCarryTheLiveNotes) {
     }
 }
 
-std::string throw_through_notes() {
+// Each throws an exception through notes and returns the lines kept for it
+// where it is caught.
+std::string kept_for(void (*throws)()) {
+    (void)detail::take_unwound_context_lines();
     try {
-        TR_CONTEXT("outer");
-        {
-            TR_CONTEXT("caught inside");
-            try {
-                throw std::runtime_error("caught");
-            } catch (const std::runtime_error&) {
-            }
-        }
-        TR_CONTEXT("where it was thrown");
-        throw std::runtime_error("escapes");
+        throws();
     } catch (const std::runtime_error&) {
         return detail::take_unwound_context_lines();
+    }
+    return "<nothing thrown>";
+}
+
+void throws_through_notes() {
+    TR_CONTEXT("outer");
+    {
+        TR_CONTEXT("caught inside");
+        try {
+            throw std::runtime_error("caught");
+        } catch (const std::runtime_error&) {
+        }
+    }
+    TR_CONTEXT("where it was thrown");
+    throw std::runtime_error("escapes");
+}
+
+// No note is made or ended between the catch and the next throw.
+void throws_after_a_caught_one() {
+    try {
+        TR_CONTEXT("of the caught one");
+        throw std::runtime_error("caught");
+    } catch (...) {
+    }
+    throw std::runtime_error("escapes");
+}
+
+void throws_after_a_caught_one_in_a_callee() {
+    const auto callee = [] {
+        TR_CONTEXT("in the callee");
+        throw std::logic_error("caught by the caller");
+    };
+    try {
+        callee();
+    } catch (const std::logic_error&) {
+    }
+    throw std::runtime_error("escapes");
+}
+
+// A handler that rethrows lets the exception go on with the notes of where
+// it was thrown; one that throws another exception caught the first.
+void rethrown() {
+    TR_CONTEXT("outside the handler");
+    try {
+        TR_CONTEXT("inside the try");
+        throw std::runtime_error("rethrown");
+    } catch (...) {
+        throw;
+    }
+}
+
+void replaced_in_the_handler() {
+    TR_CONTEXT("outside the handler");
+    try {
+        TR_CONTEXT("inside the try");
+        throw std::logic_error("caught");
+    } catch (...) {
+        throw std::runtime_error("thrown by the handler");
     }
 }
 
 // The notes that an exception ends on its way out, outermost first; not those
 // of an exception caught before, and once taken, none.
 TEST(ContextNotes, NotesEndedByAnExceptionAreKeptForIt) {
-    (void)detail::take_unwound_context_lines();
-    EXPECT_EQ(throw_through_notes(), "context: outer\ncontext: where it was thrown\n");
-    EXPECT_EQ(detail::take_unwound_context_lines(), "");
+    struct Case {
+        const char* label;
+        void (*throws)();
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"through notes", throws_through_notes, "context: outer\ncontext: where it was thrown\n"},
+        {"after a caught one", throws_after_a_caught_one, ""},
+        {"after one caught in a callee", throws_after_a_caught_one_in_a_callee, ""},
+        {"rethrown", rethrown, "context: outside the handler\ncontext: inside the try\n"},
+        {"replaced in the handler", replaced_in_the_handler, "context: outside the handler\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kept_for(c.throws), c.lines) << c.label;
+        EXPECT_EQ(detail::take_unwound_context_lines(), "") << c.label;
+    }
 }
 
 // How a value's debug_text goes wrong.
