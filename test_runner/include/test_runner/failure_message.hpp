@@ -139,6 +139,9 @@ public:
     NothrowChecks(const NothrowChecks&) = delete;
     NothrowChecks& operator=(const NothrowChecks&) = delete;
     ~NothrowChecks();
+
+    // Whether the calling thread is within such a scope.
+    static bool active();
 };
 
 }  // namespace test_runner::detail

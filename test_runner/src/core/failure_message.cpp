@@ -122,4 +122,8 @@ NothrowChecks::~NothrowChecks() {
     --nothrow_depth;
 }
 
+bool NothrowChecks::active() {
+    return nothrow_depth > 0;
+}
+
 }  // namespace test_runner::detail

@@ -6,6 +6,7 @@
 #include "core/lasting_text.hpp"
 #include "exec/test_body.hpp"
 #include "test_runner/failure.hpp"
+#include "test_runner/failure_message.hpp"
 
 namespace test_runner {
 
@@ -16,6 +17,12 @@ namespace {
     // end a thread, or the run, that nothing skips.
     if (current_test() == nullptr)
         fail("test_runner::skip() called outside a test's own thread", where);
+    // Nor can it end the test from a fixture's destructor, which must not
+    // throw: the process ends there, and says why.
+    if (detail::NothrowChecks::active()) {
+        fail("test_runner::skip() called in a fixture's destructor, where it cannot end the test",
+             where);
+    }
     throw skipped;
 }
 

@@ -111,6 +111,15 @@ struct CheckFailsInTearDown {
     }
 };
 
+// A fatal check that fails in the destructor: written and counted as a
+// non-fatal one, and the destructor goes on.
+struct FatalCheckInTearDown {
+    ~FatalCheckInTearDown() {
+        TR_ASSERT_EQ(events().size(), 99U, "tear-down check");
+        events().emplace_back("destroy went on");
+    }
+};
+
 }  // namespace
 
 constexpr std::size_t FIXTURE_LINE = __LINE__ + 1;
@@ -150,6 +159,15 @@ TR_TEST_F(CheckFailsInSetUp, set_up_fails_a_check) {
 
 TR_TEST_F(CheckFailsInTearDown, tear_down_fails_a_check) {
     events().emplace_back("body");
+}
+
+TR_TEST_F(FatalCheckInTearDown, tear_down_fails_a_fatal_check) {
+    events().emplace_back("body");
+}
+
+TR_TEST_F(FatalCheckInTearDown, tear_down_fails_after_the_body_failed) {
+    events().emplace_back("body");
+    test_runner::fail("failed in the body");
 }
 
 // Tables of cases.
@@ -290,6 +308,8 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
         "set_up_fails_a_check",
         "set_up_throws",
         "tear_down_fails_a_check",
+        "tear_down_fails_a_fatal_check",
+        "tear_down_fails_after_the_body_failed",
         "ten_rows::0",
         "ten_rows::1",
         "ten_rows::2",
@@ -430,6 +450,14 @@ TEST_F(RunAuthored, FixturesSurroundTheBody) {
         {"set_up_fails", TestResult::failed(), {}, " right: 99"},
         {"set_up_fails_a_check", TestResult::failed(), {}, "1 check failed"},
         {"tear_down_fails_a_check", TestResult::failed(), {"body", "destroy"}, "1 check failed"},
+        {"tear_down_fails_a_fatal_check",
+         TestResult::failed(),
+         {"body", "destroy went on"},
+         "1 check failed"},
+        {"tear_down_fails_after_the_body_failed",
+         TestResult::failed(),
+         {"body", "destroy went on"},
+         "failed in the body"},
     };
     for (const Case& c : cases) {
         events().clear();
