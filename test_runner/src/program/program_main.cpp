@@ -22,6 +22,7 @@
 #include "exec/failure_report.hpp"
 #include "exec/fatal_failure.hpp"
 #include "exec/output_capture.hpp"
+#include "exec/test_exit_report.hpp"
 #include "program/premature_exit_marker.hpp"
 #include "run/selection.hpp"
 #include "program/test_list_check.hpp"
@@ -167,6 +168,7 @@ int run_stage(const RunOptions& options, const std::optional<Shard>& shard,
             return EXIT_FAILED;
         troubled = ran.value().troubled;
     } else {
+        install_test_exit_report();
         const IoStatus ran = run_tests(selected, settings, reporter, left_running);
         if (!ran)
             return io_error_exit(ran.error());

@@ -12,12 +12,15 @@
 //   FIXTURE_DEEP_STACK    set: add stack::uses_3_mib, which needs more than the
 //                         default stack of a test thread
 //   FIXTURE_ENDINGS       set: add the ends:: tests, which end the process
-//                         (exit, quick_exit, a skip in a fixture's destructor)
+//                         (exit, quick_exit, a skip in a fixture's destructor),
+//                         and one whose forked child calls exit
 //   FIXTURE_DRIVER        set: add driver::settings_seen, which prints which
 //                         settings of a test driver its process still has
 // The last four add their tests only when set, so that the other scenarios keep
 // their counts of filtered-out tests.
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -127,6 +130,17 @@ void quick_exits() {
     std::quick_exit(0);
 }
 
+// A child that the test forks ends by exit on its own account.
+void forks_a_child_that_exits() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::exit(3);
+    int status = 0;
+    TR_ASSERT_EQ(::waitpid(child, &status, 0), child);
+    TR_ASSERT(WIFEXITED(status));
+    TR_ASSERT_EQ(WEXITSTATUS(status), 3);
+}
+
 struct SkipsInItsDestructor {
     ~SkipsInItsDestructor() { test_runner::skip("in the destructor"); }
     void tr_test_body() { std::cout << "the body ran\n"; }
@@ -199,6 +213,7 @@ int main(int argc, char** argv) {
     if (std::getenv("FIXTURE_ENDINGS") != nullptr) {
         tests.push_back(listed_test("ends::exit", exits));
         tests.push_back(listed_test("ends::quick_exit", quick_exits));
+        tests.push_back(listed_test("ends::in_a_child", forks_a_child_that_exits));
         tests.push_back(
             listed_test("ends::skip_in_a_fixture_destructor", skips_in_a_fixture_destructor));
     }
