@@ -251,7 +251,7 @@ int test_main_static(int argc, char** argv, std::span<const TestDescriptor> test
         set_current_thread_identity("main", next_thread_id());
     install_capturing_streams();
     install_fatal_failure_handlers();
-    const ProcessEnvironment env;
+    const ProcessEnvironment env(DRIVER_SETTINGS);
     const std::optional<WorkerSetting> worker = take_worker_setting(env);
     // Before anything can go wrong, so that a crash is told from a clean end.
     PrematureExitMarker premature_exit(env);
