@@ -193,6 +193,9 @@ struct LiteralName {
 };
 
 constexpr LiteralName REPEATED_ROWS[] = {{"same"}, {"other"}, {"same"}};
+// Labels that a listing cannot show on a line of their own.
+constexpr LiteralName BLANK_LABEL_ROWS[] = {{"fine"}, {""}};
+constexpr LiteralName BROKEN_LABEL_ROWS[] = {{"fine"}, {"two\nlines"}, {"carriage\rreturn"}};
 
 }  // namespace
 
@@ -217,6 +220,13 @@ TR_TEST_CASES(read, counting(2), int value) {
 }
 
 TR_TEST_CASES(repeated_rows, REPEATED_ROWS, [[maybe_unused]] const LiteralName& row) {}
+
+TR_TEST_CASES(blank_label, BLANK_LABEL_ROWS, [[maybe_unused]] const LiteralName& row) {}
+
+namespace labels {
+TR_SUITE(labels)
+TR_TEST_CASES(broken_label, BROKEN_LABEL_ROWS, [[maybe_unused]] const LiteralName& row) {}
+}  // namespace labels
 
 TR_TEST_CASES(empty_table, counting(0), [[maybe_unused]] int value) {}
 TR_TEST_CASES(unreadable_table, unreadable(), [[maybe_unused]] int value) {}
@@ -255,6 +265,8 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
         "bare_name",
         "before_any_suite",
         "before_the_suite",
+        "blank_label::",
+        "blank_label::fine",
         "cfg::parses",
         "doubles::00",
         "doubles::01",
@@ -292,6 +304,9 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
         "ini::rows_in_a_suite::0",
         "ini::rows_in_a_suite::1",
         "ini_own::parses",
+        "labels::broken_label::carriage\rreturn",
+        "labels::broken_label::fine",
+        "labels::broken_label::two\nlines",
         "named_rows::first",
         "named_rows::second",
         "one_row::0",
@@ -325,7 +340,8 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
     EXPECT_EQ(names, want);
 }
 
-// A name may repeat in two suites, never in one suite or one table.
+// A name may repeat in two suites, never in one suite or one table; a row's
+// label may be neither empty nor hold a line break.
 TEST(Authoring, RepeatedNamesWithinASuiteOrATableAreRefused) {
     struct Case {
         std::string_view prefix;
@@ -334,6 +350,13 @@ TEST(Authoring, RepeatedNamesWithinASuiteOrATableAreRefused) {
     const Case cases[] = {
         {"repeated::", "more than one test is named `repeated::twice`"},
         {"repeated_rows::", "more than one test is named `repeated_rows::same`"},
+        {"blank_label::", "the table `blank_label` has a row with an empty label (row 1)"},
+        {"labels::broken_label::",
+         "the table `labels::broken_label` has a row whose label holds a line break (row 2: "
+         "\"carriage\\rreturn\")"},
+        {"labels::broken_label::t",
+         "the table `labels::broken_label` has a row whose label holds a line break (row 1: "
+         "\"two\\nlines\")"},
         {"ini", std::nullopt},
         {"cfg::", std::nullopt},
         {"doubles::", std::nullopt},
