@@ -35,20 +35,20 @@ std::string shortest_number_text(float value);
 std::string shortest_number_text(double value);
 std::string shortest_number_text(long double value);
 
-// What make(value) gives as a part of a failure's text: the debug text of a
+// What make(value) gives as a piece of a failure's text: the debug text of a
 // value, what operator<< writes of a streamed one. A check that fails while
-// the part is made cannot add a failure of its own there (src/core
-// failure_part.hpp): it ends the part, as an exception does, and the part is
-// then "(the {part} could not be written: it failed a check)", or "...: it
+// the piece is made cannot add a failure of its own there (src/core
+// failure_piece.hpp): it ends the piece, as an exception does, and the piece is
+// then "(the {piece} could not be written: it failed a check)", or "...: it
 // threw an exception)".
-std::string failure_part(std::string (*make)(const void*), const void* value,
-                         std::string_view part);
+std::string failure_piece(std::string (*make)(const void*), const void* value,
+                          std::string_view piece);
 
-// The debug text of a value, as a part of a failure's text.
+// The debug text of a value, as a piece of a failure's text.
 template <class T>
 std::string value_text(const T& value) {
-    return failure_part([](const void* item) { return debug_text(*static_cast<const T*>(item)); },
-                        &value, "value's text");
+    return failure_piece([](const void* item) { return debug_text(*static_cast<const T*>(item)); },
+                         &value, "value's text");
 }
 
 // Made only when a check fails: the calling thread keeps the failure until
@@ -87,7 +87,7 @@ public:
         } else if constexpr (std::floating_point<T>) {
             append(shortest_number_text(value));
         } else if constexpr (streamable<T>) {
-            append(failure_part(
+            append(failure_piece(
                 [](const void* item) {
                     return streamed_text(
                         [](std::ostream& out, const void* text_of) {
@@ -97,7 +97,7 @@ public:
                 },
                 &value, "streamed value's text"));
         } else if constexpr (debug_formattable<T>) {
-            append(failure_part(
+            append(failure_piece(
                 [](const void* item) { return debug_text(*static_cast<const T*>(item)); }, &value,
                 "streamed value's text"));
         } else {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/failure_part.hpp"
+#include "core/failure_piece.hpp"
 #include "test_runner/context.hpp"
 
 namespace test_runner::detail {
@@ -53,13 +53,13 @@ void exception_rethrown() noexcept {
 // or failed a check) must not turn the failure it adds to into another one.
 void write_line(ContextNote::Write write, const ContextNote& note, std::string& out) {
     const std::size_t start = out.size();
-    const FailurePartScope making;
+    const FailurePieceScope making;
     try {
         write(note, out);
     } catch (...) {
         out.resize(start);
         out += "context: ";
-        out += unwritten_part_text("note's text");
+        out += unwritten_piece_text("note's text");
     }
 }
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/check_record.hpp"
-#include "core/failure_part.hpp"
+#include "core/failure_piece.hpp"
 #include "core/staged_failure.hpp"
 #include "test_runner/context.hpp"
 #include "test_runner/failure.hpp"
@@ -109,7 +109,7 @@ void FailureMessage::raise() {
     if (failure == nullptr)
         return;
     std::string text = failure_text_of(*failure);
-    if ((failure->severity == Severity::fatal && nothrow_depth == 0) || making_failure_part())
+    if ((failure->severity == Severity::fatal && nothrow_depth == 0) || making_failure_piece())
         fail(std::move(text), failure->where);
     record_failed_check(failure->where, text, context_lines());
 }

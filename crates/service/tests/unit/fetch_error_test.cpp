@@ -87,7 +87,7 @@ TEST(FetchError, DebugTextIsFoundByArgumentDependentLookup) {
 }
 
 // A caller tells the three failures apart by their kind alone: a transport
-// failure without a description is no missing table.
+// failure without a text is no missing table.
 TEST(FetchError, TheKindTellsFailuresApartWhateverTheirText) {
     using Kind = gi::FetchError::Kind;
     const std::pair<gi::FetchError, Kind> cases[] = {
@@ -100,9 +100,9 @@ TEST(FetchError, TheKindTellsFailuresApartWhateverTheirText) {
         EXPECT_EQ(error.kind(), kind) << gi::debug_text(error);
 }
 
-// The description that a caller shows is the error's own: it stays when the
+// The text that a caller shows is the error's own: it stays when the
 // text it was made from is gone, and only a transport failure has one.
-TEST(FetchError, ATransportFailureKeepsItsDescription) {
+TEST(FetchError, ATransportFailureKeepsItsText) {
     gi::FetchError error = gi::FetchError::not_found();
     EXPECT_EQ(error.text(), "");
     {
