@@ -176,25 +176,25 @@ std::string first_difference_key(const L& left, const R& right) {
         auto r = right.begin();
         for (; l != left.end() && r != right.end(); ++l, ++r) {
             if (less(l->first, r->first) || !values_equal(l->second, r->second))
-                return debug_text(l->first);
+                return value_text(l->first);
             if (less(r->first, l->first))
-                return debug_text(r->first);
+                return value_text(r->first);
         }
         if (l != left.end())
-            return debug_text(l->first);
+            return value_text(l->first);
         if (r != right.end())
-            return debug_text(r->first);
+            return value_text(r->first);
     } else if constexpr (
         requires { right.find(left.begin()->first) != right.end(); } &&
         requires { left.find(right.begin()->first) != left.end(); }) {
         for (const auto& [key, value] : left) {
             const auto found = right.find(key);
             if (found == right.end() || !values_equal(value, found->second))
-                return debug_text(key);
+                return value_text(key);
         }
         for (const auto& entry : right) {
             if (left.find(entry.first) == left.end())
-                return debug_text(entry.first);
+                return value_text(entry.first);
         }
     }
     return {};
@@ -241,8 +241,8 @@ template <Comparison C, Severity S, class L, class R>
 bool compare(std::source_location where, const L& left, const R& right, std::string_view message) {
     if (holds<C>(left, right))
         return true;
-    std::string left_text = debug_text(left);
-    std::string right_text = debug_text(right);
+    std::string left_text = value_text(left);
+    std::string right_text = value_text(right);
     std::string notes;
     if constexpr (C == Comparison::eq)
         notes = difference_notes(left, right, left_text, right_text);
@@ -378,7 +378,7 @@ using taken_t =
 template <class Result>
 decltype(auto) expect_ok(std::source_location where, Result&& result, std::string_view context) {
     if (!result.has_value())
-        expect_ok_failed(context, debug_text(result.error()), where);
+        expect_ok_failed(context, value_text(result.error()), where);
     // A result of nothing (no operator*, or one of void) gives nothing.
     if constexpr (requires { *result; }) {
         using Value = taken_t<Result, decltype(*std::forward<Result>(result))>;
@@ -393,7 +393,7 @@ auto expect_err(std::source_location where, Result&& result, std::string_view co
         if constexpr (requires { *result; }) {
             using Value = std::remove_cvref_t<decltype(*result)>;
             if constexpr (!std::is_void_v<Value> && debug_formattable<Value>) {
-                const std::string value = debug_text(*result);
+                const std::string value = value_text(*result);
                 expect_err_failed(context, &value, where);
             }
         }

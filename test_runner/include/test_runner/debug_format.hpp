@@ -26,7 +26,8 @@ namespace test_runner {
 
 // The text in double quotes; the double quote, the backslash and control
 // characters (below 0x20, and 0x7F) are escaped by a backslash: \n \r \t \0 and
-// otherwise \x with two lowercase hexadecimal digits. Other bytes stay as they are.
+// otherwise \x with two lowercase hexadecimal digits, as is each byte that
+// belongs to no valid UTF-8 sequence ("\xff"). Other characters stay as they are.
 std::string quoted_literal(std::string_view text);
 
 namespace detail {

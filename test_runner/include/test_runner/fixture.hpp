@@ -12,13 +12,16 @@
 // destroyed. The body is a member function of a class derived from the
 // fixture, so it sees the fixture's public and protected members directly. A
 // failed check (fatal or not) or an exception in the constructor fails the
-// test, and the body does not run; non-fatal checks that fail in the
-// destructor count for the test. TR_TEST_F takes the options of TR_TEST after
-// the name.
+// test, and the body does not run. A destructor must not throw: checks that
+// fail in it, fatal ones too, are written and counted as non-fatal checks are,
+// and the destructor goes on (test_runner::fail, test_runner::skip,
+// TR_EXPECT_OK and TR_EXPECT_ERR cannot go on: called there, they end the
+// process). TR_TEST_F takes the options of TR_TEST after the name.
 #pragma once
 
 #include <memory>
 
+#include "test_runner/failure_message.hpp"
 #include "test_runner/registration.hpp"
 
 namespace test_runner::detail {
@@ -30,13 +33,23 @@ inline constexpr std::size_t FIXTURE_NAME_SEPARATOR = 2;
 // How many non-fatal checks the test on the calling thread has failed so far.
 std::size_t failed_checks_so_far();
 
+// Destroys a fixture where a failed fatal check records its failure rather
+// than throwing out of the destructor.
+struct DestroyFixture {
+    template <class Test>
+    void operator()(Test* test) const {
+        const NothrowChecks checks_go_on;
+        delete test;
+    }
+};
+
 // On the heap: a fixture may be larger than a test thread's stack would like.
 // A constructor that failed a non-fatal check leaves the body out; the test
 // then fails by its failed checks.
 template <class Test>
 void run_fixture_test() {
     const std::size_t before = failed_checks_so_far();
-    const auto test = std::make_unique<Test>();
+    const std::unique_ptr<Test, DestroyFixture> test(new Test());
     if (failed_checks_so_far() == before)
         test->tr_test_body();
 }

@@ -10,6 +10,7 @@
 // ... ignored, {reason}"), counted as ignored, and shown as skipped by CTest.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,8 +36,9 @@ private:
 
 // Ends the running test as skipped. Called elsewhere than on a test's own
 // thread (the runner's main thread, a thread that the test started), it fails
-// instead: nothing there can be skipped.
-[[noreturn]] void skip();
-[[noreturn]] void skip(std::string_view reason);
+// instead, at the place of the call: nothing there can be skipped.
+[[noreturn]] void skip(std::source_location where = std::source_location::current());
+[[noreturn]] void skip(std::string_view reason,
+                       std::source_location where = std::source_location::current());
 
 }  // namespace test_runner

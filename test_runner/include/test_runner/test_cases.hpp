@@ -86,7 +86,9 @@ struct Table {
 
 // Declares the body `name(parameter)`, a function that reads the table once
 // and keeps it (a temporary that the expression makes lives on with the
-// static reference), and registers the table; the body follows the macro.
+// static reference), and registers the table; the body follows the macro. The
+// body is named by its type, so that a table may share its name with a
+// function of the C library (read, write, time) that the file declares.
 #define TR_TEST_CASES(name, cases, parameter, ...)                                                 \
     static void name(parameter);                                                                   \
     static const auto& tr_table_##name() {                                                         \
@@ -98,5 +100,6 @@ struct Table {
             #name, nullptr, std::source_location::current(),                                       \
             ::test_runner::detail::CASES_MACRO_PREFIX __VA_OPT__(, ) __VA_ARGS__),                 \
         TR_DETAIL_SUITE_IN_SCOPE(), #cases,                                                        \
-        ::test_runner::detail::Table<&tr_table_##name, &name>::rows()};                            \
+        ::test_runner::detail::Table<&tr_table_##name,                                             \
+                                     static_cast<void (*)(parameter)>(&name)>::rows()};            \
     static void name(parameter)

@@ -38,7 +38,9 @@ namespace test_runner {
 // XML_OUTPUT_FILE (the run's JUnit document also goes there), TESTBRIDGE_TEST_ONLY
 // (the filter when the command line gives none) and TEST_PREMATURE_EXIT_FILE
 // (there from the start, removed when this call returns or ends the process).
-// Without them nothing changes.
+// Without them nothing changes. The call takes these settings out of the
+// process's environment as it reads them, so that programs that tests start do
+// not see them.
 //
 // When a run ends while tests are still running (--fail-fast, or a report that
 // cannot be written), the process ends inside this call with that status: the

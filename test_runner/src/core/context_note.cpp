@@ -1,8 +1,11 @@
 // The calling thread's live context notes, and those that an exception ended.
+#include <dlfcn.h>
+
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "core/failure_piece.hpp"
 #include "test_runner/context.hpp"
 
 namespace test_runner::detail {
@@ -18,15 +21,45 @@ std::vector<std::string>& unwound() {
     return lines;
 }
 
-// A note's line; a note whose text cannot be written (its debug_text threw)
-// must not turn the failure it adds to into another one.
+// Whose lines they are. An exception that passes a note and is caught on the
+// way leaves the note's line behind, and the next exception to escape may be
+// thrown where no note is made or ended: only the handlers tell the two apart.
+// unwound_level is the count of uncaught exceptions when the first line was
+// kept, the exception's; caught_below counts the handlers entered since that
+// took an exception at that level (the exception's, or a later one at the
+// level of its thrower), less those left by `throw;`. The handler that takes
+// the lines is the one; a second means they belong to an exception caught on
+// the way. Plain values: the hooks below may run as the thread ends.
+thread_local int unwound_level = 0;
+thread_local int caught_below = 0;
+
+void forget_unwound() {
+    unwound().clear();
+    unwound_level = 0;
+    caught_below = 0;
+}
+
+void exception_caught() noexcept {
+    if (std::uncaught_exceptions() < unwound_level)
+        ++caught_below;
+}
+
+void exception_rethrown() noexcept {
+    if (std::uncaught_exceptions() < unwound_level)
+        --caught_below;
+}
+
+// A note's line; a note whose text cannot be written (its debug_text threw,
+// or failed a check) must not turn the failure it adds to into another one.
 void write_line(ContextNote::Write write, const ContextNote& note, std::string& out) {
     const std::size_t start = out.size();
+    const FailurePieceScope making;
     try {
         write(note, out);
     } catch (...) {
         out.resize(start);
-        out += "context: (the note's text could not be written: it threw an exception)";
+        out += "context: ";
+        out += unwritten_piece_text("note's text");
     }
 }
 
@@ -36,13 +69,18 @@ ContextNote::ContextNote(Write write)
     : write_(write), outer_(innermost), uncaught_at_start_(std::uncaught_exceptions()) {
     // A new note means that no exception is passing here: what an earlier one
     // left was caught by the test.
-    unwound().clear();
+    forget_unwound();
     innermost = this;
 }
 
 void ContextNote::end() noexcept {
     innermost = outer_;
     if (std::uncaught_exceptions() > uncaught_at_start_) {
+        // Lines of an exception caught since belong to no exception now.
+        if (unwound().empty() || caught_below > 0) {
+            forget_unwound();
+            unwound_level = std::uncaught_exceptions();
+        }
         // Out of memory here, the line is lost rather than the process.
         try {
             std::string line;
@@ -51,7 +89,7 @@ void ContextNote::end() noexcept {
         } catch (...) {
         }
     } else {
-        unwound().clear();
+        forget_unwound();
     }
 }
 
@@ -70,12 +108,46 @@ std::string context_lines() {
 std::string take_unwound_context_lines() {
     std::vector<std::string>& lines = unwound();
     std::string text;
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        text += *it;
-        text += '\n';
+    if (caught_below <= 1) {
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+            text += *it;
+            text += '\n';
+        }
     }
-    lines.clear();
+    forget_unwound();
     return text;
 }
 
 }  // namespace test_runner::detail
+
+// The C++ library's entries for entering a handler and for `throw;`, seen on
+// their way. Defined weak in the program, they stand in front of those of a
+// shared C++ library; a program linked with a static one keeps that one's
+// alone, and then shows the notes of an exception caught on the way until a
+// note is made or ends.
+namespace {
+
+template <class Entry>
+Entry library_entry(const char* name) {
+    return reinterpret_cast<Entry>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" __attribute__((weak)) void* __cxa_begin_catch(void* exception) noexcept {
+    using Entry = void* (*)(void*) noexcept;
+    static const Entry library = library_entry<Entry>("__cxa_begin_catch");
+    void* const caught = library(exception);
+    test_runner::detail::exception_caught();
+    return caught;
+}
+
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+extern "C" __attribute__((weak, noreturn)) void __cxa_rethrow() {
+    using Entry = void (*)();
+    static const Entry library = library_entry<Entry>("__cxa_rethrow");
+    test_runner::detail::exception_rethrown();
+    library();
+    std::terminate();
+}

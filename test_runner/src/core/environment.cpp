@@ -19,7 +19,18 @@ std::optional<std::string> Environment::get(std::string_view name) const {
     return value;
 }
 
+ProcessEnvironment::ProcessEnvironment(std::span<const std::string_view> taken) {
+    for (const std::string_view name : taken) {
+        const std::string key(name);
+        const char* value = std::getenv(key.c_str());
+        taken_.emplace(key, value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(key.c_str());
+    }
+}
+
 std::optional<std::string> ProcessEnvironment::get_bytes(std::string_view name) const {
+    if (const auto it = taken_.find(name); it != taken_.end())
+        return it->second;
     const char* value = std::getenv(std::string(name).c_str());
     if (value == nullptr)
         return std::nullopt;

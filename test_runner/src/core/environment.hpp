@@ -3,6 +3,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,16 @@ bool setting_is_on(const Environment& env, std::string_view name);
 // The process's own environment.
 class ProcessEnvironment final : public Environment {
 public:
+    ProcessEnvironment() = default;
+    // Reads the settings named now and takes them out of the process's
+    // environment, so that programs that the process starts do not see them;
+    // this object still gives the values they had.
+    explicit ProcessEnvironment(std::span<const std::string_view> taken);
+
     std::optional<std::string> get_bytes(std::string_view name) const override;
+
+private:
+    std::map<std::string, std::optional<std::string>, std::less<>> taken_;
 };
 
 // A fixed set of settings.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/check_record.hpp"
+#include "core/failure_piece.hpp"
 #include "core/staged_failure.hpp"
 #include "test_runner/context.hpp"
 #include "test_runner/failure.hpp"
@@ -27,7 +28,7 @@ std::optional<StagedFailure>& waiting() {
 
 // The failures taken by messages and not raised yet, innermost last: a check
 // in a streamed operand raises its own before the outer one is raised. One
-// whose streamed operand threw stays until the thread ends.
+// whose streamed operand threw is recorded as its message is destroyed.
 std::vector<std::unique_ptr<StagedFailure>>& in_flight() {
     thread_local std::vector<std::unique_ptr<StagedFailure>> failures;
     return failures;
@@ -74,17 +75,41 @@ void FailureMessage::append(std::string_view text) {
         staged_->streamed += text;
 }
 
-void FailureMessage::raise() {
+std::unique_ptr<StagedFailure> FailureMessage::take() {
     std::vector<std::unique_ptr<StagedFailure>>& failures = in_flight();
     const auto mine = std::find_if(failures.rbegin(), failures.rend(),
                                    [&](const auto& failure) { return failure.get() == staged_; });
-    if (staged_ == nullptr || mine == failures.rend())
-        return;
-    const std::unique_ptr<StagedFailure> failure = std::move(*mine);
-    failures.erase(std::next(mine).base());
     staged_ = nullptr;
+    if (mine == failures.rend())
+        return nullptr;
+    std::unique_ptr<StagedFailure> failure = std::move(*mine);
+    failures.erase(std::next(mine).base());
+    return failure;
+}
+
+void FailureMessage::record_unraised() noexcept {
+    // Out of memory here, the failure is lost rather than the process.
+    try {
+        const std::unique_ptr<StagedFailure> failure = take();
+        if (failure == nullptr)
+            return;
+        if (!failure->streamed.empty() && failure->streamed.back() != ' ')
+            failure->streamed += ' ';
+        failure->streamed +=
+            "(the rest of the message could not be written: it threw an exception)";
+        record_failed_check(failure->where, failure_text_of(*failure), context_lines());
+    } catch (...) {
+    }
+}
+
+void FailureMessage::raise() {
+    if (staged_ == nullptr)
+        return;
+    const std::unique_ptr<StagedFailure> failure = take();
+    if (failure == nullptr)
+        return;
     std::string text = failure_text_of(*failure);
-    if (failure->severity == Severity::fatal && nothrow_depth == 0)
+    if ((failure->severity == Severity::fatal && nothrow_depth == 0) || making_failure_piece())
         fail(std::move(text), failure->where);
     record_failed_check(failure->where, text, context_lines());
 }
@@ -95,6 +120,10 @@ NothrowChecks::NothrowChecks() {
 
 NothrowChecks::~NothrowChecks() {
     --nothrow_depth;
+}
+
+bool NothrowChecks::active() {
+    return nothrow_depth > 0;
 }
 
 }  // namespace test_runner::detail

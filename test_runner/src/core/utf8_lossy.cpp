@@ -80,6 +80,11 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t i) {
+    std::size_t consumed = 0;
+    return valid_sequence_at(bytes, i, &consumed);
+}
+
 std::size_t utf8_character_length(std::string_view bytes, std::size_t i) {
     std::size_t consumed = 0;
     const std::size_t len = valid_sequence_at(bytes, i, &consumed);

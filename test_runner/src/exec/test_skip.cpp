@@ -5,27 +5,34 @@
 
 #include "exec/test_body.hpp"
 #include "test_runner/failure.hpp"
+#include "test_runner/failure_message.hpp"
 
 namespace test_runner {
 
 namespace {
 
-[[noreturn]] void skip_with(TestSkipped skipped) {
+[[noreturn]] void skip_with(TestSkipped skipped, std::source_location where) {
     // Only the test's own thread ends the test; elsewhere the exception would
     // end a thread, or the run, that nothing skips.
     if (current_test() == nullptr)
-        fail("test_runner::skip() called outside a test's own thread");
+        fail("test_runner::skip() called outside a test's own thread", where);
+    // Nor can it end the test from a fixture's destructor, which must not
+    // throw: the process ends there, and says why.
+    if (detail::NothrowChecks::active()) {
+        fail("test_runner::skip() called in a fixture's destructor, where it cannot end the test",
+             where);
+    }
     throw skipped;
 }
 
 }  // namespace
 
-void skip() {
-    skip_with(TestSkipped());
+void skip(std::source_location where) {
+    skip_with(TestSkipped(), where);
 }
 
-void skip(std::string_view reason) {
-    skip_with(TestSkipped(std::string(reason)));
+void skip(std::string_view reason, std::source_location where) {
+    skip_with(TestSkipped(std::string(reason)), where);
 }
 
 void record_skip(CompletedTest& done, const TestSkipped& skipped) {

@@ -7,8 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_line.hpp"
+#include "cli/shard_setting.hpp"
 #include "core/environment.hpp"
 #include "core/io.hpp"
+#include "program/premature_exit_marker.hpp"
 
 namespace test_runner {
 
@@ -16,6 +19,17 @@ namespace test_runner {
 inline constexpr std::string_view XML_OUTPUT_FILE_SETTING = "XML_OUTPUT_FILE";
 // A run creates (or touches) this file to show that it understands sharding.
 inline constexpr std::string_view SHARD_STATUS_FILE_SETTING = "TEST_SHARD_STATUS_FILE";
+
+// The settings of a test driver's run, the files above among them. The
+// program reads them once, as it starts, and takes them out of its
+// environment: a program that a test starts, built on the runner too, must not
+// shard itself, take the filter, write our document or remove our
+// premature-exit file. A supervised worker has never had them
+// (supervise/worker_process.hpp).
+inline constexpr std::string_view DRIVER_SETTINGS[] = {
+    XML_OUTPUT_FILE_SETTING, SHARD_STATUS_FILE_SETTING, PREMATURE_EXIT_FILE_SETTING,
+    TOTAL_SHARDS_SETTING,    SHARD_INDEX_SETTING,       TEST_FILTER_SETTING,
+};
 
 // The path a setting names, as the bytes it is: a path need not be text. An
 // empty value counts as not set: no file has an empty name.

@@ -15,6 +15,7 @@
 #include "exec/failure_report.hpp"
 #include "exec/fatal_failure.hpp"
 #include "exec/output_capture.hpp"
+#include "exec/test_exit_report.hpp"
 #include "exec/thread_identity.hpp"
 #include "program/driver_files.hpp"
 #include "program/premature_exit_marker.hpp"
@@ -155,6 +156,7 @@ int run_stage(const RunOptions& options, const ProgramSettings& program,
             return EXIT_FAILED;
         troubled = ran.value().troubled;
     } else {
+        install_test_exit_report();
         RunEnd end;
         const IoStatus ran = run_tests(selected, settings, reporter, &end);
         *left_running = end.left_running;
@@ -220,7 +222,7 @@ int test_main_static(int argc, char** argv, std::span<const TestDescriptor> test
         set_current_thread_identity("main", next_thread_id());
     install_capturing_streams();
     install_fatal_failure_handlers();
-    const ProcessEnvironment env;
+    const ProcessEnvironment env(DRIVER_SETTINGS);
     const std::optional<WorkerSetting> worker = take_worker_setting(env);
     // Before anything can go wrong, so that a crash is told from a clean end.
     PrematureExitMarker premature_exit(env);

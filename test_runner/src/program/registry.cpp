@@ -1,4 +1,6 @@
 // The registry behind TR_TEST, TR_TEST_F and TR_TEST_CASES.
+#include "program/registry.hpp"
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -31,6 +33,8 @@ struct Registry {
     std::vector<Table> pending_tables;
     // Why a table gave no tests, by the row number of its failing test.
     std::vector<std::string_view> table_problems;
+    // The name of each table that gave rows, by the function its rows share.
+    std::vector<std::pair<void (*)(std::size_t), std::string_view>> table_names;
 };
 
 // Function-local, so that registrations from the static initialisers of any
@@ -70,6 +74,7 @@ void expand(Registry& r, const Table& table) {
     try {
         const std::size_t count = table.rows.count();
         if (count != 0) {
+            r.table_names.emplace_back(table.rows.run, table.desc.name);
             for (std::size_t index = 0; index < count; ++index) {
                 const std::optional<std::string_view> own = table.rows.label(index);
                 std::string name(table.desc.name);
@@ -120,6 +125,16 @@ TableRegistration::TableRegistration(const TestDescriptor& desc, std::string_vie
 }
 
 }  // namespace detail
+
+std::optional<std::string_view> table_of_row(const TestDescriptor& test) {
+    if (test.row_fn == nullptr)
+        return std::nullopt;
+    for (const auto& [run, name] : registry().table_names) {
+        if (run == test.row_fn)
+            return name;
+    }
+    return std::nullopt;
+}
 
 std::span<const TestDescriptor> registered_tests() {
     Registry& r = registry();

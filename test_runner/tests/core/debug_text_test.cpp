@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/utf8_lossy.hpp"
 #include "test_runner/debug_format.hpp"
 
 namespace test_runner {
@@ -36,11 +37,38 @@ TEST(QuotedLiteral, EscapesQuotesBackslashesAndControls) {
         {std::string("nul\0end", 7), R"("nul\0end")"},
         {"\x01\x1b\x7f", R"("\x01\x1b\x7f")"},
         {"caf\xc3\xa9 \xe2\x80\x94", "\"caf\xc3\xa9 \xe2\x80\x94\""},
-        {"\xff", "\"\xff\""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(quoted_literal(c.input), c.expected) << c.input;
     }
+}
+
+// Bytes that are not UTF-8 are escaped one by one, so that two different
+// texts never show alike: as decoded output each would be one U+FFFD.
+TEST(QuotedLiteral, EscapesEachByteThatIsNotUtf8) {
+    struct Case {
+        const char* label;
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"a byte that starts nothing", "\xff", R"("\xff")"},
+        {"another one", "\xfe", R"("\xfe")"},
+        {"a continuation byte alone", "a\x80z", R"("a\x80z")"},
+        {"a sequence cut short", "\xe2\x82", R"("\xe2\x82")"},
+        {"a sequence cut short before a valid character", "\xe2\x82\xc3\xa9",
+         "\"\\xe2\\x82\xc3\xa9\""},
+        {"an overlong encoding of '/'", "\xc0\xaf", R"("\xc0\xaf")"},
+        {"a surrogate", "\xed\xa0\x80", R"("\xed\xa0\x80")"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", R"("\xf4\x90\x80\x80")"},
+        {"the largest character stays", "\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(quoted_literal(c.input), c.expected) << c.label;
+    // As a report shows them, its output decoded.
+    EXPECT_NE(decode_utf8_lossy(debug_text(std::string("\xff"))),
+              decode_utf8_lossy(debug_text(std::string("\xfe"))));
+    EXPECT_EQ(debug_text('\xff'), R"("\xff")");
 }
 
 }  // namespace

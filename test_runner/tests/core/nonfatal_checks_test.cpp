@@ -288,6 +288,58 @@ TEST(StreamedMessages, ACheckInAStreamedOperandStaysApart) {
     EXPECT_EQ(inner, "assertion `left == right` failed: inner\n  left: 3\n right: 4");
 }
 
+std::string thrower() {
+    throw std::runtime_error("no message");
+}
+
+// operator<< that fails a check of its own.
+struct Unstreamable {};
+std::ostream& operator<<(std::ostream& out, const Unstreamable& /*value*/) {
+    TR_ASSERT(false, "in operator<<");
+    return out;
+}
+
+// A failed check is recorded before what is streamed after it is evaluated to
+// the end: an operand that throws, even one the test catches, cannot make the
+// failure vanish; the failure says that its message is cut short. A check that
+// fails while a streamed value is written raises no failure of its own.
+TEST(StreamedMessages, AMessageThatCannotBeBuiltLeavesTheFailure) {
+    struct Case {
+        const char* label;
+        void (*fn)();
+        std::string lines;
+    };
+    const Case cases[] = {
+        {"a non-fatal check, the operand caught",
+         [] {
+             try {
+                 TR_CHECK_EQ(1, 2) << thrower();
+             } catch (const std::exception&) {
+             }
+         },
+         "assertion `left == right` failed: (the rest of the message could not be written: it "
+         "threw an exception)\n  left: 1\n right: 2\n"},
+        {"a fatal check, after some text",
+         [] {
+             try {
+                 TR_ASSERT(false, "argument") << "streamed " << thrower() << " never";
+             } catch (const std::exception&) {
+             }
+         },
+         "argument streamed (the rest of the message could not be written: it threw an "
+         "exception)\n"},
+        {"a value whose operator<< fails a check",
+         [] { TR_CHECK_EQ(1, 2) << "value " << Unstreamable{} << " then"; },
+         "assertion `left == right` failed: value (the streamed value's text could not be "
+         "written: it failed a check) then\n  left: 1\n right: 2\n"},
+    };
+    for (const Case& c : cases) {
+        const Recorded written = recorded(c.fn);
+        EXPECT_EQ(written.count, 1u) << c.label;
+        EXPECT_EQ(written.text.substr(written.text.find('\n') + 1), c.lines) << c.label;
+    }
+}
+
 // Where a throw would end the process, a fatal check records its failure as a
 // non-fatal one does and the code goes on; fail() cannot go on and still raises.
 TEST(NothrowChecks, FatalChecksRecordAndGoOn) {

@@ -11,9 +11,16 @@
 //                         backslash, a non-ASCII letter and an invalid UTF-8 byte
 //   FIXTURE_DEEP_STACK    set: add stack::uses_3_mib, which needs more than the
 //                         default stack of a test thread
-// The last two add their tests only when set, so that the other scenarios keep
+//   FIXTURE_ENDINGS       set: add the ends:: tests, which end the process
+//                         (exit, quick_exit, a skip in a fixture's destructor),
+//                         and one whose forked child calls exit
+//   FIXTURE_DRIVER        set: add driver::settings_seen, which prints which
+//                         settings of a test driver its process still has
+// The last four add their tests only when set, so that the other scenarios keep
 // their counts of filtered-out tests.
 #include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -113,6 +120,45 @@ void terminates() {
         test_runner::fail("the stack lost what was written to it");
 }
 
+void exits() {
+    std::cout << "about to exit\n";
+    std::exit(0);
+}
+
+void quick_exits() {
+    std::cout << "about to quick_exit\n";
+    std::quick_exit(0);
+}
+
+// A child that the test forks ends by exit on its own account.
+void forks_a_child_that_exits() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::exit(3);
+    int status = 0;
+    TR_ASSERT_EQ(::waitpid(child, &status, 0), child);
+    TR_ASSERT(WIFEXITED(status));
+    TR_ASSERT_EQ(WEXITSTATUS(status), 3);
+}
+
+struct SkipsInItsDestructor {
+    ~SkipsInItsDestructor() { test_runner::skip("in the destructor"); }
+    void tr_test_body() { std::cout << "the body ran\n"; }
+};
+
+void skips_in_a_fixture_destructor() {
+    test_runner::detail::run_fixture_test<SkipsInItsDestructor>();
+}
+
+// What a program that the test starts would see of the driver's settings.
+void prints_driver_settings() {
+    for (const char* name :
+         {"XML_OUTPUT_FILE", "TEST_PREMATURE_EXIT_FILE", "TEST_TOTAL_SHARDS", "TEST_SHARD_INDEX",
+          "TEST_SHARD_STATUS_FILE", "TESTBRIDGE_TEST_ONLY"}) {
+        std::cout << name << (std::getenv(name) != nullptr ? ": set\n" : ": not set\n");
+    }
+}
+
 int refuse_threads(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) {
     const char* value = std::getenv("FIXTURE_REFUSE_THREADS");
     return std::string(value) == "EAGAIN" ? EAGAIN : EPERM;
@@ -164,6 +210,15 @@ int main(int argc, char** argv) {
     }
     if (std::getenv("FIXTURE_DEEP_STACK") != nullptr)
         tests.push_back(listed_test("stack::uses_3_mib", uses_3_mib_of_stack));
+    if (std::getenv("FIXTURE_ENDINGS") != nullptr) {
+        tests.push_back(listed_test("ends::exit", exits));
+        tests.push_back(listed_test("ends::quick_exit", quick_exits));
+        tests.push_back(listed_test("ends::in_a_child", forks_a_child_that_exits));
+        tests.push_back(
+            listed_test("ends::skip_in_a_fixture_destructor", skips_in_a_fixture_destructor));
+    }
+    if (std::getenv("FIXTURE_DRIVER") != nullptr)
+        tests.push_back(listed_test("driver::settings_seen", prints_driver_settings));
     static std::vector<std::string> generated_names;
     const std::size_t generated = setting("FIXTURE_GENERATED", 200);
     generated_names.reserve(generated);

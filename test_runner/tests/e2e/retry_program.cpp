@@ -8,7 +8,6 @@
 //   RETRY_MARK_DIR  where the tests that crash or hang once leave a mark of
 //                   their first try, which a later worker process finds (unset:
 //                   they crash or hang every time)
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -116,15 +118,36 @@ TEST_F(SkipTest, TheReasonOutlivesTheTestsText) {
     EXPECT_EQ(done.result.ignore_message, "temporary reason");
 }
 
-// Off a test's own thread nothing can be skipped: skip fails there instead.
-TEST(Skip, OutsideATestFails) {
-    try {
-        skip("not in a test");
-        ADD_FAILURE() << "skip returned";
-    } catch (const TestFailure& failure) {
-        EXPECT_EQ(failure.message(), "test_runner::skip() called outside a test's own thread");
-    } catch (const TestSkipped&) {
-        ADD_FAILURE() << "skipped outside a test";
+// Off a test's own thread nothing can be skipped: skip fails there instead,
+// at the place of its caller.
+TEST(Skip, OutsideATestFailsAtTheCallersLine) {
+    struct Case {
+        const char* label;
+        void (*call)();
+        std::uint_least32_t line;
+    };
+    static constexpr std::uint_least32_t WITH_REASON = __LINE__ + 1;
+    static constexpr auto with_reason = [] { skip("not in a test"); };
+    static constexpr std::uint_least32_t WITHOUT_REASON = __LINE__ + 1;
+    static constexpr auto without_reason = [] { skip(); };
+    const Case cases[] = {
+        {"with a reason", with_reason, WITH_REASON},
+        {"without a reason", without_reason, WITHOUT_REASON},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.call();
+            ADD_FAILURE() << "skip returned: " << c.label;
+        } catch (const TestFailure& failure) {
+            EXPECT_EQ(failure.message(), "test_runner::skip() called outside a test's own thread")
+                << c.label;
+            EXPECT_EQ(std::string_view(failure.where().file_name()),
+                      "test_runner/tests/exec/test_skip_test.cpp")
+                << c.label;
+            EXPECT_EQ(failure.where().line(), c.line) << c.label;
+        } catch (const TestSkipped&) {
+            ADD_FAILURE() << "skipped outside a test: " << c.label;
+        }
     }
 }
 

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "temp_folder.hpp"
 
@@ -28,6 +30,25 @@ TEST(FileSetting, AnEmptyPathCountsAsNotSet) {
     EXPECT_EQ(file_setting(env, XML_OUTPUT_FILE_SETTING), "out/test.xml");
     env.set("TEST_SHARD_STATUS_FILE", " ");
     EXPECT_EQ(file_setting(env, SHARD_STATUS_FILE_SETTING), " ");
+}
+
+// The driver's settings are read once and taken out of the environment that
+// programs started by the tests inherit; the run still reads their values.
+TEST(DriverSettings, AreTakenOutOfTheProcessEnvironment) {
+    ASSERT_EQ(::setenv("XML_OUTPUT_FILE", "out/test.xml", 1), 0);
+    ASSERT_EQ(::setenv("TEST_TOTAL_SHARDS", "2", 1), 0);
+    ASSERT_EQ(::unsetenv("TESTBRIDGE_TEST_ONLY"), 0);
+    ASSERT_EQ(::setenv("TEST_RUNNER_THREADS", "3", 1), 0);
+    const ProcessEnvironment env(DRIVER_SETTINGS);
+    for (const std::string_view name : DRIVER_SETTINGS)
+        EXPECT_EQ(std::getenv(std::string(name).c_str()), nullptr) << name;
+    EXPECT_EQ(env.get("XML_OUTPUT_FILE"), "out/test.xml");
+    EXPECT_EQ(env.get("TEST_TOTAL_SHARDS"), "2");
+    EXPECT_EQ(env.get("TESTBRIDGE_TEST_ONLY"), std::nullopt);
+    // Other settings stay where they are.
+    EXPECT_EQ(env.get("TEST_RUNNER_THREADS"), "3");
+    EXPECT_NE(std::getenv("TEST_RUNNER_THREADS"), nullptr);
+    ASSERT_EQ(::unsetenv("TEST_RUNNER_THREADS"), 0);
 }
 
 using TouchFile = TempFolderTest;

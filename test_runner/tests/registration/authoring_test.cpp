@@ -1,6 +1,7 @@
 // Suites, fixtures and tables of cases: the names they register, the places
 // and options their tests carry, and what their tests do when run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -110,6 +111,15 @@ struct CheckFailsInTearDown {
     }
 };
 
+// A fatal check that fails in the destructor: written and counted as a
+// non-fatal one, and the destructor goes on.
+struct FatalCheckInTearDown {
+    ~FatalCheckInTearDown() {
+        TR_ASSERT_EQ(events().size(), 99U, "tear-down check");
+        events().emplace_back("destroy went on");
+    }
+};
+
 }  // namespace
 
 constexpr std::size_t FIXTURE_LINE = __LINE__ + 1;
@@ -151,6 +161,15 @@ TR_TEST_F(CheckFailsInTearDown, tear_down_fails_a_check) {
     events().emplace_back("body");
 }
 
+TR_TEST_F(FatalCheckInTearDown, tear_down_fails_a_fatal_check) {
+    events().emplace_back("body");
+}
+
+TR_TEST_F(FatalCheckInTearDown, tear_down_fails_after_the_body_failed) {
+    events().emplace_back("body");
+    test_runner::fail("failed in the body");
+}
+
 // Tables of cases.
 
 namespace {
@@ -174,6 +193,9 @@ struct LiteralName {
 };
 
 constexpr LiteralName REPEATED_ROWS[] = {{"same"}, {"other"}, {"same"}};
+// Labels that a listing cannot show on a line of their own.
+constexpr LiteralName BLANK_LABEL_ROWS[] = {{"fine"}, {""}};
+constexpr LiteralName BROKEN_LABEL_ROWS[] = {{"fine"}, {"two\nlines"}, {"carriage\rreturn"}};
 
 }  // namespace
 
@@ -191,7 +213,20 @@ TR_TEST_CASES(named_rows, ROWS_OF_ANOTHER_FILE, const NamedRow& row) {
     events().push_back(row.name + " " + std::to_string(row.value));
 }
 
+// Named as a function of the C library (read() of <unistd.h>), as a TR_TEST
+// may be.
+TR_TEST_CASES(read, counting(2), int value) {
+    events().push_back("read " + std::to_string(value));
+}
+
 TR_TEST_CASES(repeated_rows, REPEATED_ROWS, [[maybe_unused]] const LiteralName& row) {}
+
+TR_TEST_CASES(blank_label, BLANK_LABEL_ROWS, [[maybe_unused]] const LiteralName& row) {}
+
+namespace labels {
+TR_SUITE(labels)
+TR_TEST_CASES(broken_label, BROKEN_LABEL_ROWS, [[maybe_unused]] const LiteralName& row) {}
+}  // namespace labels
 
 TR_TEST_CASES(empty_table, counting(0), [[maybe_unused]] int value) {}
 TR_TEST_CASES(unreadable_table, unreadable(), [[maybe_unused]] int value) {}
@@ -230,6 +265,8 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
         "bare_name",
         "before_any_suite",
         "before_the_suite",
+        "blank_label::",
+        "blank_label::fine",
         "cfg::parses",
         "doubles::00",
         "doubles::01",
@@ -267,9 +304,14 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
         "ini::rows_in_a_suite::0",
         "ini::rows_in_a_suite::1",
         "ini_own::parses",
+        "labels::broken_label::carriage\rreturn",
+        "labels::broken_label::fine",
+        "labels::broken_label::two\nlines",
         "named_rows::first",
         "named_rows::second",
         "one_row::0",
+        "read::0",
+        "read::1",
         "repeated::twice",
         "repeated::twice",
         "repeated_rows::other",
@@ -281,6 +323,8 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
         "set_up_fails_a_check",
         "set_up_throws",
         "tear_down_fails_a_check",
+        "tear_down_fails_a_fatal_check",
+        "tear_down_fails_after_the_body_failed",
         "ten_rows::0",
         "ten_rows::1",
         "ten_rows::2",
@@ -296,7 +340,8 @@ TEST(Authoring, NamesOfSuitesTablesAndFixtures) {
     EXPECT_EQ(names, want);
 }
 
-// A name may repeat in two suites, never in one suite or one table.
+// A name may repeat in two suites, never in one suite or one table; a row's
+// label may be neither empty nor hold a line break.
 TEST(Authoring, RepeatedNamesWithinASuiteOrATableAreRefused) {
     struct Case {
         std::string_view prefix;
@@ -305,6 +350,13 @@ TEST(Authoring, RepeatedNamesWithinASuiteOrATableAreRefused) {
     const Case cases[] = {
         {"repeated::", "more than one test is named `repeated::twice`"},
         {"repeated_rows::", "more than one test is named `repeated_rows::same`"},
+        {"blank_label::", "the table `blank_label` has a row with an empty label (row 1)"},
+        {"labels::broken_label::",
+         "the table `labels::broken_label` has a row whose label holds a line break (row 2: "
+         "\"carriage\\rreturn\")"},
+        {"labels::broken_label::t",
+         "the table `labels::broken_label` has a row whose label holds a line break (row 1: "
+         "\"two\\nlines\")"},
         {"ini", std::nullopt},
         {"cfg::", std::nullopt},
         {"doubles::", std::nullopt},
@@ -377,12 +429,12 @@ std::string last_line(const std::string& output) {
 }
 
 TEST_F(RunAuthored, EachRowRunsTheBodyWithItsOwnRow) {
-    for (const std::string_view name :
-         {"doubles::00", "doubles::07", "doubles::11", "named_rows::second", "named_rows::first"}) {
+    for (const std::string_view name : {"doubles::00", "doubles::07", "doubles::11",
+                                        "named_rows::second", "named_rows::first", "read::1"}) {
         EXPECT_EQ(run(name).result, test_runner::TestResult::ok()) << name;
     }
     EXPECT_EQ(events(), (std::vector<std::string>{"doubles 0", "doubles 7", "doubles 11",
-                                                  "second 2", "first 1"}));
+                                                  "second 2", "first 1", "read 1"}));
 }
 
 TEST_F(RunAuthored, ATableWithoutRowsIsOneFailingTest) {
@@ -421,6 +473,14 @@ TEST_F(RunAuthored, FixturesSurroundTheBody) {
         {"set_up_fails", TestResult::failed(), {}, " right: 99"},
         {"set_up_fails_a_check", TestResult::failed(), {}, "1 check failed"},
         {"tear_down_fails_a_check", TestResult::failed(), {"body", "destroy"}, "1 check failed"},
+        {"tear_down_fails_a_fatal_check",
+         TestResult::failed(),
+         {"body", "destroy went on"},
+         "1 check failed"},
+        {"tear_down_fails_after_the_body_failed",
+         TestResult::failed(),
+         {"body", "destroy went on"},
+         "failed in the body"},
     };
     for (const Case& c : cases) {
         events().clear();

@@ -11,7 +11,7 @@ namespace {
 
 void body() {}
 
-TEST(TestListProblem, RefusesRepeatedNamesAndMissingFunctions) {
+TEST(TestListProblem, RefusesRepeatedNamesMissingFunctionsAndUnlistableNames) {
     struct Case {
         const char* label;
         std::vector<TestDescriptor> tests;
@@ -47,6 +47,17 @@ TEST(TestListProblem, RefusesRepeatedNamesAndMissingFunctions) {
         {"missing function before a repeat",
          {{.name = "a", .test_fn = body}, {.name = "a", .test_fn = body}, {.name = "b"}},
          "test `b` has no test function"},
+        {"empty name",
+         {{.name = "a", .test_fn = body}, {.name = "", .test_fn = body}},
+         "a test has an empty name"},
+        {"line break in a name, before a repeat",
+         {{.name = "a", .test_fn = body},
+          {.name = "a", .test_fn = body},
+          {.name = "b\nc", .test_fn = body}},
+         "the name of test \"b\\nc\" holds a line break"},
+        {"carriage return in a name",
+         {{.name = "b\rc", .test_fn = body}},
+         "the name of test \"b\\rc\" holds a line break"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(test_list_problem(c.tests), c.expected) << c.label;

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ingest_test_support.hpp"
 
@@ -47,8 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"utf8_unchanged",
                                gi::FetchError::transport("caf\xc3\xa9 \xe2\x80\x94"),
                                "Transport(\"caf\xc3\xa9 \xe2\x80\x94\")"},
-                      TextCase{"high_bytes_unchanged", gi::FetchError::transport("\x80\xff"),
-                               "Transport(\"\x80\xff\")"}),
+                      TextCase{"bytes_not_utf8_escaped", gi::FetchError::transport("\x80\xff"),
+                               "Transport(\"\\x80\\xff\")"}),
     ingest_test::CaseName());
 
 // The escape of each byte below 0x20, by its value.
@@ -85,13 +86,31 @@ TEST(FetchError, DebugTextIsFoundByArgumentDependentLookup) {
     EXPECT_EQ(adl_probe::show(gi::FetchError::not_found()), "NotFound");
 }
 
-TEST(FetchError, KindAndText) {
-    EXPECT_EQ(gi::FetchError::unauthorized().kind(), gi::FetchError::Kind::Unauthorized);
-    EXPECT_EQ(gi::FetchError::not_found().kind(), gi::FetchError::Kind::NotFound);
-    const gi::FetchError transport = gi::FetchError::transport("timed out");
-    EXPECT_EQ(transport.kind(), gi::FetchError::Kind::Transport);
-    EXPECT_EQ(transport.text(), "timed out");
-    EXPECT_EQ(gi::FetchError::not_found().text(), "");
+// A caller tells the three failures apart by their kind alone: a transport
+// failure without a text is no missing table.
+TEST(FetchError, TheKindTellsFailuresApartWhateverTheirText) {
+    using Kind = gi::FetchError::Kind;
+    const std::pair<gi::FetchError, Kind> cases[] = {
+        {gi::FetchError::unauthorized(), Kind::Unauthorized},
+        {gi::FetchError::not_found(), Kind::NotFound},
+        {gi::FetchError::transport(""), Kind::Transport},
+        {gi::FetchError::transport("not found"), Kind::Transport},
+    };
+    for (const auto& [error, kind] : cases)
+        EXPECT_EQ(error.kind(), kind) << gi::debug_text(error);
+}
+
+// The text that a caller shows is the error's own: it stays when the
+// text it was made from is gone, and only a transport failure has one.
+TEST(FetchError, ATransportFailureKeepsItsText) {
+    gi::FetchError error = gi::FetchError::not_found();
+    EXPECT_EQ(error.text(), "");
+    {
+        std::string reply = "connection reset after " + std::string(40, '.');
+        error = gi::FetchError::transport(reply);
+        reply.assign(reply.size(), 'x');
+    }
+    EXPECT_EQ(error.text(), "connection reset after " + std::string(40, '.'));
 }
 
 TEST(FetchError, EqualityComparesKindAndText) {

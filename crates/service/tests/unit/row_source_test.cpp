@@ -1,20 +1,24 @@
-// The row-source interface: default slot bodies and destruction through the base.
+// The row-source interface as its callers use it: a source that serves only
+// fetch_rows, the slots it leaves to the defaults, destruction through the base.
 #include "sync/row_source.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ingest_test_support.hpp"
+#include "sync/run_ingest.hpp"
 
 namespace {
 
 namespace gi = service::sync::github_ingest;
 
-// Supplies only the one slot without a default and counts its calls, so that every default
-// below is seen to succeed on its own without fetching; counts its destruction too.
+// Serves only the one slot without a default, records what it was asked for,
+// and counts its destruction.
 class FetchOnlySource final : public gi::RowSource {
 public:
     explicit FetchOnlySource(int* destroyed) : destroyed_(destroyed) {}
@@ -23,12 +27,12 @@ public:
     ~FetchOnlySource() override { ++*destroyed_; }
 
     gi::Expected<std::vector<gi::SourceRow>, gi::FetchError> fetch_rows(
-        std::string_view, std::string_view) const override {
-        ++fetches;
-        return std::vector<gi::SourceRow>{};
+        std::string_view first, std::string_view second) const override {
+        fetches.emplace_back(first, second);
+        return std::vector<gi::SourceRow>{ingest_test::make_row("1", {{"Title", "T"}})};
     }
 
-    mutable int fetches = 0;
+    mutable std::vector<std::pair<std::string, std::string>> fetches;
     // Owned data, released through the base's virtual destructor (checked by the sanitizers).
     std::vector<std::string> owned{std::string(64, 'x'), std::string(64, 'y')};
 
@@ -45,35 +49,46 @@ struct ArgumentCase {
 
 class RowSourceDefaults : public ::testing::TestWithParam<ArgumentCase> {};
 
-TEST_P(RowSourceDefaults, SucceedWithEmptyValuesWhateverTheArguments) {
+// A source that serves fetch_rows alone is all that an ingest run needs of it,
+// held as a RowSource: the run's fetch reaches it with the locator's texts as
+// they are, whatever their bytes.
+TEST_P(RowSourceDefaults, ASourceServingOnlyFetchIsEnoughForAnIngestRun) {
     const ArgumentCase& c = GetParam();
     int destroyed = 0;
-    auto owned_source = std::make_unique<FetchOnlySource>(&destroyed);
-    const FetchOnlySource& fake = *owned_source;
-    std::unique_ptr<gi::RowSource> source = std::move(owned_source);
+    const FetchOnlySource source(&destroyed);
+    const gi::RowSource& held = source;
+    const auto outcome = gi::run_ingest(held, gi::SourceLocator{c.first, c.second}, {});
+    ASSERT_TRUE(outcome.has_value()) << gi::debug_text(outcome.error());
+    EXPECT_EQ(outcome->new_keys, std::vector<std::string>{"T"});
+    EXPECT_EQ(source.fetches,
+              (std::vector<std::pair<std::string, std::string>>{{c.first, c.second}}));
+}
 
-    const auto optional = source->lookup_optional(c.first, c.second);
-    ASSERT_TRUE(optional.has_value());
-    EXPECT_EQ(*optional, std::nullopt);
+// A caller may ask any slot of any source: one that the source does not serve
+// answers with no data and no failure, and never fetches on the caller's
+// behalf.
+TEST_P(RowSourceDefaults, AnUnservedSlotAnswersWithNothingAndFetchesNothing) {
+    const ArgumentCase& c = GetParam();
+    int destroyed = 0;
+    const FetchOnlySource source(&destroyed);
+    const gi::RowSource& held = source;
 
-    const auto list = source->lookup_list(c.first, c.second);
-    ASSERT_TRUE(list.has_value());
-    EXPECT_EQ(*list, std::vector<std::string>{});
+    const auto optional = held.lookup_optional(c.first, c.second);
+    const auto list = held.lookup_list(c.first, c.second);
+    const auto text = held.lookup_text(c.first, c.second);
+    ASSERT_TRUE(optional.has_value() && list.has_value() && text.has_value());
+    EXPECT_FALSE(optional->has_value());
+    EXPECT_TRUE(list->empty());
+    EXPECT_TRUE(text->empty());
+    EXPECT_TRUE(held.first_action(c.first, c.second, c.first, c.items).has_value());
+    EXPECT_TRUE(held.second_action(c.first, c.second, c.second, c.items).has_value());
+    EXPECT_TRUE(source.fetches.empty());
+}
 
-    const auto text = source->lookup_text(c.first, c.second);
-    ASSERT_TRUE(text.has_value());
-    EXPECT_EQ(*text, "");
-
-    EXPECT_TRUE(source->first_action(c.first, c.second, c.first, c.items).has_value());
-    EXPECT_TRUE(source->second_action(c.first, c.second, c.second, c.items).has_value());
-
-    // The defaults touch nothing, the fetch slot least of all; a call through the base
-    // reaches the override.
-    EXPECT_EQ(fake.fetches, 0);
-    EXPECT_TRUE(source->fetch_rows(c.first, c.second).has_value());
-    EXPECT_EQ(fake.fetches, 1);
-
-    // Destruction through the base runs the source's own destructor.
+// A caller that owns a source through the base releases all of it.
+TEST(RowSource, DestroyedThroughTheBaseReleasesTheWholeSource) {
+    int destroyed = 0;
+    std::unique_ptr<gi::RowSource> source = std::make_unique<FetchOnlySource>(&destroyed);
     source.reset();
     EXPECT_EQ(destroyed, 1);
 }
