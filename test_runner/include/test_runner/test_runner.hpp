@@ -16,6 +16,7 @@
 
 #include "test_runner/assertions.hpp"
 #include "test_runner/context.hpp"
+#include "test_runner/death.hpp"
 #include "test_runner/fixture.hpp"
 #include "test_runner/registration.hpp"
 #include "test_runner/skip.hpp"

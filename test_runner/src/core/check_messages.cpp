@@ -29,14 +29,17 @@ namespace {
 // "assertion `{claim}` failed", ": {message}" when there is one, then the
 // values with their labels right-aligned one space in from the margin:
 // "  left: 2\n right: 1".
-std::string check_text(std::string_view claim, std::string_view message,
+std::string check_text(std::string_view claim, std::string_view after_claim,
+                       std::string_view message,
                        const std::vector<StagedFailure::Labelled>& values) {
     std::size_t width = 0;
     for (const auto& value : values)
         width = std::max(width, value.label.size());
     std::string text = "assertion `";
     text += claim;
-    text += "` failed";
+    text += '`';
+    text += after_claim;
+    text += " failed";
     if (!message.empty()) {
         text += ": ";
         text += message;
@@ -128,7 +131,7 @@ std::string failure_text_of(const StagedFailure& failure) {
     }
     if (failure.condition)
         return message.empty() ? "assertion failed: " + failure.claim : message;
-    std::string text = check_text(failure.claim, message, failure.values);
+    std::string text = check_text(failure.claim, failure.after_claim, message, failure.values);
     if (!failure.notes.empty()) {
         text += '\n';
         text.append(failure.notes, 0, failure.notes.size() - 1);

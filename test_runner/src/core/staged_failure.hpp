@@ -23,6 +23,8 @@ struct StagedFailure {
     // message alone; the other checks "assertion `{claim}` failed".
     bool condition = false;
     std::string claim;
+    // Words after the claim's closing backtick: "assertion `{claim}` dies failed".
+    std::string after_claim;
     std::string message;
     std::vector<Labelled> values;
     // Lines after the values, each ending in "\n".

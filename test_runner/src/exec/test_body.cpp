@@ -1,8 +1,10 @@
 // Running one test's function and working out its result.
 #include "exec/test_body.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -28,6 +30,10 @@ namespace test_runner {
 namespace {
 
 thread_local const TestDescriptor* running_test = nullptr;
+// Each run of a test function (each try, each run of a repeat) has a number
+// of its own, from 1.
+std::atomic<std::uint64_t> test_runs{0};
+thread_local std::uint64_t running_run = 0;
 
 struct ExitAction {
     std::function<void()> action;
@@ -146,6 +152,10 @@ const TestDescriptor* current_test() {
     return running_test;
 }
 
+std::uint64_t current_test_run() {
+    return running_test != nullptr ? running_run : 0;
+}
+
 CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings) {
     CompletedTest done;
     done.desc = desc;
@@ -155,6 +165,7 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         if (settings.capture)
             capture.emplace(done.output);
         running_test = &desc;
+        running_run = ++test_runs;
         mark_runner_thread();
         const auto checks = std::make_shared<FailedChecks>(desc.name);
         if (settings.watch != nullptr)

@@ -1,6 +1,7 @@
 // Running one test's function on the calling thread and working out its result.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "core/test_result.hpp"
@@ -28,5 +29,9 @@ bool run_thread_exit_actions();
 // The test running on the calling thread, or null; read by the handler of
 // failures that end the process.
 const TestDescriptor* current_test();
+
+// The number of the run of a test function on the calling thread (each try and
+// each run of a repeat has its own); 0 on a thread that runs no test.
+std::uint64_t current_test_run();
 
 }  // namespace test_runner

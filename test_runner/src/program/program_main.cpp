@@ -17,6 +17,7 @@
 #include "exec/output_capture.hpp"
 #include "exec/test_exit_report.hpp"
 #include "exec/thread_identity.hpp"
+#include "program/death_child.hpp"
 #include "program/driver_files.hpp"
 #include "program/premature_exit_marker.hpp"
 #include "program/program_settings.hpp"
@@ -223,6 +224,11 @@ int test_main_static(int argc, char** argv, std::span<const TestDescriptor> test
     install_capturing_streams();
     install_fatal_failure_handlers();
     const ProcessEnvironment env(DRIVER_SETTINGS);
+    // The process of a death check runs one test up to the check, and nothing else.
+    if (const std::optional<DeathChildSetting> death = take_death_child_setting(env)) {
+        configure_failure_reports(env);
+        return run_death_child(*death, tests);
+    }
     const std::optional<WorkerSetting> worker = take_worker_setting(env);
     // Before anything can go wrong, so that a crash is told from a clean end.
     PrematureExitMarker premature_exit(env);

@@ -7,16 +7,8 @@
 
 namespace test_runner {
 
-std::string signal_name(int sig) {
-    if (const char* abbrev = ::sigabbrev_np(sig))
-        return std::string("SIG") + abbrev;
-    if (sig >= SIGRTMIN && sig <= SIGRTMAX)
-        return "SIGRTMIN+" + std::to_string(sig - SIGRTMIN);
-    return "SIG?";
-}
-
 std::string crashed_line(int sig) {
-    return "error: test crashed: signal " + std::to_string(sig) + " (" + signal_name(sig) + ")\n";
+    return "error: test crashed: " + signal_text(sig) + "\n";
 }
 
 std::string exited_line(int status) {
@@ -25,14 +17,6 @@ std::string exited_line(int status) {
 
 std::string timed_out_line(std::string_view seconds) {
     return "error: test timed out after " + std::string(seconds) + "s\n";
-}
-
-std::string how_it_ended(int wait_status) {
-    if (WIFSIGNALED(wait_status)) {
-        const int sig = WTERMSIG(wait_status);
-        return "signal " + std::to_string(sig) + " (" + signal_name(sig) + ")";
-    }
-    return "exit status " + std::to_string(WEXITSTATUS(wait_status));
 }
 
 std::string ended_line(int wait_status) {

@@ -5,10 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace test_runner {
+#include "core/process_end.hpp"
 
-// "SIGSEGV", "SIGRTMIN+3"; "SIG?" for a number that names no signal.
-std::string signal_name(int sig);
+namespace test_runner {
 
 // "error: test crashed: signal 11 (SIGSEGV)\n"
 std::string crashed_line(int sig);
@@ -17,8 +16,6 @@ std::string exited_line(int status);
 // "error: test timed out after 0.5s\n"
 std::string timed_out_line(std::string_view seconds);
 
-// How a process ended, from its wait status: "signal 9 (SIGKILL)" or "exit status 1".
-std::string how_it_ended(int wait_status);
 // The line that blames a test for an end of its worker that no frame named,
 // from the worker's wait status.
 std::string ended_line(int wait_status);
