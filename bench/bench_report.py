@@ -425,6 +425,27 @@ def placement_section(table, build, quick, figures):
          str(bench / 'gtest_ingest_twin'), 1.15, warmup=5, count=20 if quick else 50)
 
 
+def death_section(table, build, quick, figures):
+    """100 death checks, one per test, one test at a time: the run against the same run
+    without the checks, and a check's share against the program's start-up."""
+    program = build / 'bench' / 'runner_death_100'
+    rounds = 2 if quick else 6
+    table.section('death checks: 100 tests of one death check each, one at a time (minimum)')
+    wait_for_quiet(figures, 'death checks')
+    note('death checks: 100 of them, and the program\'s start-up')
+    t = hyperfine_rounds([('checks', f'env BENCH_DEATH=1 {program} --test-threads 1'),
+                          ('none', f'env BENCH_DEATH=0 {program} --test-threads 1'),
+                          ('startup', f'{program} --exact no_such_test')],
+                         rounds, 3 if quick else 5, 1)
+    m = minimums(figures, 'death_100', t)
+    per_check = (m['checks'] - m['none']) / 100
+    excess = per_check - m['startup']
+    table.add('per death check / start-up of the program',
+              f'{per_check * 1e3:.2f} / {m["startup"] * 1e3:.2f} ms')
+    table.add('per death check beyond the start-up', f'{excess * 1e3:.2f} ms', '<= 3 ms',
+              max(excess, 0) / 0.003)
+
+
 def cmake_cache_value(build, name):
     for line in (build / 'CMakeCache.txt').read_text().splitlines():
         if line.startswith(name + ':'):
@@ -485,6 +506,8 @@ def main():
         ingest_section(table, build, quick, figures)
     if only in (None, 'runner'):
         runner_section(table, build, quick, figures)
+    if only in (None, 'death'):
+        death_section(table, build, quick, figures)
     if only in (None, 'placement'):
         placement_section(table, build, quick, figures)
     if only == 'cpu':
