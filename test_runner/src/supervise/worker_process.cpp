@@ -12,8 +12,6 @@
 #include <string_view>
 
 #include "core/sinks.hpp"
-#include "program/driver_files.hpp"
-#include "program/premature_exit_marker.hpp"
 #include "supervise/worker_setting.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): unistd.h declares it only for
@@ -32,11 +30,8 @@ std::vector<std::string> worker_environment(const WorkerSetting& setting) {
     std::vector<std::string> env;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
-        if (names_setting(text, XML_OUTPUT_FILE_SETTING) ||
-            names_setting(text, PREMATURE_EXIT_FILE_SETTING) ||
-            names_setting(text, SHARD_STATUS_FILE_SETTING) || names_setting(text, WORKER_SETTING)) {
+        if (names_setting(text, WORKER_SETTING))
             continue;
-        }
         env.emplace_back(text);
     }
     env.push_back(std::string(WORKER_SETTING) + "=" + format_worker_setting(setting));

@@ -17,9 +17,9 @@ namespace test_runner {
 class WorkerProcess {
 public:
     // Starts a worker: the arguments as given (the program's own argv), the
-    // environment less the files of a test driver (XML_OUTPUT_FILE,
-    // TEST_PREMATURE_EXIT_FILE, TEST_SHARD_STATUS_FILE: the supervisor alone
-    // writes them) and with the worker setting. Null with *error set (an errno
+    // environment with the worker setting (a test driver's settings are gone
+    // from it already: the program took them out as it read them, and the
+    // supervisor alone writes their files). Null with *error set (an errno
     // value) when the pipes or the process cannot be had.
     static std::unique_ptr<WorkerProcess> start(const std::vector<std::string>& args, int* error);
 
