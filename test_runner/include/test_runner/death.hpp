@@ -14,8 +14,9 @@
 //   - DEATH: ends by a signal or with a non-zero exit status (a sanitizer's
 //     report is a death, and its text is in standard error);
 //   - EXIT: ends as the predicate says: exited_with(n), killed_by(signal).
-// The process gets TEST_RUNNER_TIMEOUT seconds when that is set, else 60;
-// past them it is ended, with what it started, and the check fails.
+// The process gets 60 seconds, or with TEST_RUNNER_TIMEOUT what is left of
+// the test's own time; past them it is ended, with what it started, and the
+// check fails.
 //
 // A failure shows the statement, how its process ended, the pattern and what
 // the process wrote to standard error:
@@ -94,27 +95,28 @@ private:
 
 // In a switch of its own, so that an `else` after the check belongs to the
 // caller's `if`, without a warning.
-#define TR_DETAIL_DEATH(severity, text, statement, expected, ...)                             \
-    switch (0)                                                                               \
-    case 0:                                                                                  \
-    default:                                                                                 \
-    if (const ::test_runner::detail::DeathCheck tr_death{                                    \
-            severity, std::source_location::current(), text, expected, __VA_ARGS__};        \
-        tr_death.runs_here()) {                                                              \
-        try {                                                                                \
-            statement;                                                                       \
-        } catch (...) {                                                                      \
-        }                                                                                    \
-        tr_death.lived();                                                                    \
-    } else                                                                                   \
-        tr_death.held() TR_DETAIL_RAISE_UNLESS_HELD
+#define TR_DETAIL_DEATH(severity, text, statement, expected, ...)                        \
+    switch (0)                                                                           \
+    case 0:                                                                              \
+    default:                                                                             \
+        if (const ::test_runner::detail::DeathCheck tr_death{                            \
+                severity, std::source_location::current(), text, expected, __VA_ARGS__}; \
+            tr_death.runs_here()) {                                                      \
+            try {                                                                        \
+                statement;                                                               \
+            } catch (...) {                                                              \
+            }                                                                            \
+            tr_death.lived();                                                            \
+        } else                                                                           \
+            tr_death.held() TR_DETAIL_RAISE_UNLESS_HELD
 
 // TR_ASSERT_DEATH(statement, pattern[, message]): the statement ends its
 // process by a signal or a non-zero exit status, with standard error matching
 // the pattern.
-#define TR_ASSERT_DEATH(statement, ...) \
-    TR_DETAIL_DEATH(TR_DETAIL_FATAL, #statement, statement, ::test_runner::ProcessEnd{}, __VA_ARGS__)
-#define TR_CHECK_DEATH(statement, ...)                                                  \
+#define TR_ASSERT_DEATH(statement, ...)                                                  \
+    TR_DETAIL_DEATH(TR_DETAIL_FATAL, #statement, statement, ::test_runner::ProcessEnd{}, \
+                    __VA_ARGS__)
+#define TR_CHECK_DEATH(statement, ...)                                                      \
     TR_DETAIL_DEATH(TR_DETAIL_NONFATAL, #statement, statement, ::test_runner::ProcessEnd{}, \
                     __VA_ARGS__)
 

@@ -45,6 +45,8 @@ constexpr std::size_t SHOWN_LINES = 20;
 constexpr std::size_t SHOWN_BYTES = 4000;
 
 constexpr auto DEFAULT_LIMIT = std::chrono::seconds(60);
+// How long before a test's own time limit its death check gives up.
+constexpr auto TIMEOUT_MARGIN = std::chrono::milliseconds(100);
 constexpr auto EXIT_POLL = std::chrono::milliseconds(50);
 
 // Set once, before any test runs, in the statement's process.
@@ -134,6 +136,7 @@ Outcome run_statement_process(const TestDescriptor& test, unsigned check,
     env_texts.push_back(std::string(DEATH_CHECK_SETTING) + "=" + std::to_string(check) + ":" +
                         std::to_string(status[1]) + ":" + std::string(test.name));
     std::vector<char*> envp;
+    envp.reserve(env_texts.size() + 1);
     for (std::string& text : env_texts)
         envp.push_back(text.data());
     envp.push_back(nullptr);
@@ -375,11 +378,18 @@ bool DeathCheck::held() const {
         stage(std::move(failure));
         return false;
     }
+    // 60 seconds; with TEST_RUNNER_TIMEOUT, which a supervisor counts from the
+    // start of the test's try, what is left of the test's own time: the check
+    // ends the statement's process just before the supervisor would end the
+    // test's, so that the check fails as such.
     std::chrono::nanoseconds limit = DEFAULT_LIMIT;
     std::string limit_text = "60";
     if (const char* setting = std::getenv(std::string(TIMEOUT_SETTING).c_str())) {
         if (const std::optional<TimeLimit> parsed = parse_time_limit(setting)) {
-            limit = parsed->duration;
+            const auto test_deadline = current_test_started() + parsed->duration - TIMEOUT_MARGIN;
+            limit = std::max(std::chrono::nanoseconds::zero(),
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 test_deadline - std::chrono::steady_clock::now()));
             limit_text = parsed->text;
         }
     }

@@ -34,6 +34,7 @@ thread_local const TestDescriptor* running_test = nullptr;
 // of its own, from 1.
 std::atomic<std::uint64_t> test_runs{0};
 thread_local std::uint64_t running_run = 0;
+thread_local std::chrono::steady_clock::time_point running_since{};
 
 struct ExitAction {
     std::function<void()> action;
@@ -156,6 +157,10 @@ std::uint64_t current_test_run() {
     return running_test != nullptr ? running_run : 0;
 }
 
+std::chrono::steady_clock::time_point current_test_started() {
+    return running_since;
+}
+
 CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings) {
     CompletedTest done;
     done.desc = desc;
@@ -171,6 +176,7 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         if (settings.watch != nullptr)
             settings.watch->test_begins(desc);
         const auto start = std::chrono::steady_clock::now();
+        running_since = start;
         {
             const CheckBinding bound(checks);
             raised = call_catching(place_of(desc), [&] {

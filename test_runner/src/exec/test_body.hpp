@@ -1,6 +1,7 @@
 // Running one test's function on the calling thread and working out its result.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -33,5 +34,7 @@ const TestDescriptor* current_test();
 // The number of the run of a test function on the calling thread (each try and
 // each run of a repeat has its own); 0 on a thread that runs no test.
 std::uint64_t current_test_run();
+// When the test function of the calling thread started.
+std::chrono::steady_clock::time_point current_test_started();
 
 }  // namespace test_runner
