@@ -33,6 +33,9 @@ public:
     // A test has finished; its record is handed over, with the tries that
     // failed before it.
     virtual IoStatus test_result(CompletedTest test) = 0;
+    // The run loop is about to wait for a test to end: what the events held
+    // back goes out now. (Events may be held back only until then.)
+    virtual IoStatus about_to_wait() { return {}; }
     // A try of a started test failed and the test runs again: sent as it
     // happens, between its start and its result, for whoever cannot wait for
     // the record (a supervisor, whose worker process may not live to send

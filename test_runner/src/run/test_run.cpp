@@ -76,6 +76,7 @@ private:
             Completion done;
             while (true) {
                 TEST_RUNNER_TRY(start_try(0));
+                TEST_RUNNER_TRY(events_.about_to_wait());
                 done = queue_->pop();
                 if (const std::optional<pthread_t> thread = release_slot(done.slot))
                     join_test_thread(*thread);
@@ -124,6 +125,7 @@ private:
         while (running > 0) {
             std::optional<Completion> done;
             while (!done) {
+                TEST_RUNNER_TRY(events_.about_to_wait());
                 const auto deadline = earliest_deadline();
                 if (deadline) {
                     done = queue_->pop_until(*deadline);

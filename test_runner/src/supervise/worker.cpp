@@ -170,7 +170,9 @@ int run_worker(const WorkerSetting& setting, std::span<const TestDescriptor> tes
         ran = run_tests(planned, settings, stream, &end);
     } catch (...) {
         // The failure goes on up to be printed as an unsupervised run prints
-        // it; the supervisor then ends the run as that one ends.
+        // it; the supervisor then ends the run as that one ends, with the
+        // results held back so far.
+        (void)stream.about_to_wait();
         (void)send_alone(*supervisor_pipes, MessageKind::runner_failed);
         throw;
     }

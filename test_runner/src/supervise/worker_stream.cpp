@@ -24,35 +24,42 @@ IoStatus WorkerStream::flush() {
     return {};
 }
 
-template <class Record>
-IoStatus WorkerStream::send(MessageKind kind, const TestDescriptor& desc, const Record& record,
-                            bool flush_now) {
-    bytes_.clear();
-    wire::encode(record, bytes_);
-    if (!block_.add_message(pipes_.events(), kind, watch_.index_of(desc), bytes_))
-        return SUPERVISOR_GONE;
-    return flush_now ? flush() : IoStatus{};
+IoStatus WorkerStream::append(MessageKind kind, std::uint32_t test, std::string_view message) {
+    // Beside the frames there, the pipe's descriptor is not needed yet.
+    if (block_.add(kind, test, message) ||
+        block_.add_message(pipes_.events(), kind, test, message)) {
+        return {};
+    }
+    return SUPERVISOR_GONE;
 }
 
-IoStatus WorkerStream::send_empty(MessageKind kind, const TestDescriptor& desc) {
-    if (!block_.add_message(pipes_.events(), kind, watch_.index_of(desc), {}))
-        return SUPERVISOR_GONE;
-    return flush();
+template <class Record>
+IoStatus WorkerStream::send(MessageKind kind, const TestDescriptor& desc, const Record& record) {
+    bytes_.clear();
+    wire::encode(record, bytes_);
+    return append(kind, watch_.index_of(desc), bytes_);
 }
 
 IoStatus WorkerStream::test_start(const TestDescriptor& desc) {
-    TEST_RUNNER_TRY(send_empty(MessageKind::test_start, desc));
-    if (start_gate_ && !start_gate_())
+    TEST_RUNNER_TRY(append(MessageKind::test_start, watch_.index_of(desc), {}));
+    if (!start_gate_)
+        return {};
+    // A serial run's supervisor shows the test's name before the test starts.
+    TEST_RUNNER_TRY(flush());
+    if (!start_gate_())
         return SUPERVISOR_GONE;
     return {};
 }
 
+// Out before the try's thread is made: should the try end the worker at once,
+// the supervisor knows which test was running, and what went before it.
 IoStatus WorkerStream::test_try_start(const TestDescriptor& desc, const TryStart& start) {
-    return send(MessageKind::try_start, desc, start);
+    TEST_RUNNER_TRY(send(MessageKind::try_start, desc, start));
+    return flush();
 }
 
 IoStatus WorkerStream::test_timeout(const TestDescriptor& desc) {
-    return send_empty(MessageKind::notice, desc);
+    return append(MessageKind::notice, watch_.index_of(desc), {});
 }
 
 IoStatus WorkerStream::test_failed_try(const TestDescriptor& desc, const FailedTry& failed) {
@@ -64,11 +71,14 @@ IoStatus WorkerStream::test_result(CompletedTest test) {
     return send(MessageKind::result, result.test.desc, result);
 }
 
+IoStatus WorkerStream::about_to_wait() {
+    return flush();
+}
+
 IoStatus WorkerStream::done(bool stopped) {
     bytes_.clear();
     wire::encode(Done{stopped, backtrace_note_due()}, bytes_);
-    if (!block_.add_message(pipes_.events(), MessageKind::done, NO_TEST, bytes_))
-        return SUPERVISOR_GONE;
+    TEST_RUNNER_TRY(append(MessageKind::done, NO_TEST, bytes_));
     return flush();
 }
 

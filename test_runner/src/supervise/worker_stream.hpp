@@ -28,17 +28,18 @@ public:
     IoStatus test_timeout(const TestDescriptor& desc) override;
     IoStatus test_failed_try(const TestDescriptor& desc, const FailedTry& failed) override;
     IoStatus test_result(CompletedTest test) override;
+    IoStatus about_to_wait() override;
 
     // The run loop has ended; stopped: before its plan did.
     IoStatus done(bool stopped);
 
 private:
-    // Sends the message; the block goes out at once unless more is coming
-    // before the worker waits (a try start, which the thread's start follows).
+    // Adds the message to the block, which goes out when the run loop is about
+    // to wait, when a try starts, or when it is full: the result of a test and
+    // the start of the next one leave in one write.
     template <class Record>
-    IoStatus send(MessageKind kind, const TestDescriptor& desc, const Record& record,
-                  bool flush = true);
-    IoStatus send_empty(MessageKind kind, const TestDescriptor& desc);
+    IoStatus send(MessageKind kind, const TestDescriptor& desc, const Record& record);
+    IoStatus append(MessageKind kind, std::uint32_t test, std::string_view message);
     IoStatus flush();
 
     SupervisorPipes& pipes_;
