@@ -17,6 +17,8 @@
 #include "exec/output_capture.hpp"
 #include "exec/test_exit_report.hpp"
 #include "exec/thread_identity.hpp"
+#include "face/gtest_command_line.hpp"
+#include "face/gtest_face.hpp"
 #include "program/driver_files.hpp"
 #include "program/premature_exit_marker.hpp"
 #include "program/program_settings.hpp"
@@ -178,6 +180,8 @@ int run_stage(const RunOptions& options, const ProgramSettings& program,
 int main_stage(const std::vector<std::string>& args, std::span<const TestDescriptor> tests,
                const Environment& env, const std::optional<WorkerSetting>& worker,
                bool* left_running) {
+    if (chooses_gtest_face(args, env))
+        return run_gtest_face(args, tests, env, worker, left_running);
     FdSink stdout_sink(STDOUT_FILENO);
     CommandLineOutcome outcome = parse_command_line(args, env);
     if (const auto* help = std::get_if<HelpRequest>(&outcome)) {
