@@ -145,14 +145,14 @@ GtestTestText gtest_test_text(const CompletedTest& test) {
             last.size += BACKTRACE_NOTE.size();
         pieces.push_back(std::move(last));
     }
-    if (test.result.status == TestStatus::failed_with_message) {
-        pieces.push_back({std::string::npos, 0, at_declaration(test.desc, test.result.message)});
-    } else if (test.result.status == TestStatus::time_limit_exceeded) {
-        pieces.push_back(
-            {std::string::npos, 0, at_declaration(test.desc, "the test ran past its critical time")});
-    }
-    // The failures that the output does not hold (capture was off, or the
-    // runner judged the test) come first, then the output in its order.
+    // The runner's own judgement of the test comes last.
+    std::optional<GtestFailure> judgement;
+    if (test.result.status == TestStatus::failed_with_message)
+        judgement = at_declaration(test.desc, test.result.message);
+    else if (test.result.status == TestStatus::time_limit_exceeded)
+        judgement = at_declaration(test.desc, "the test ran past its critical time");
+    // The failures that the output does not hold (capture was off) come
+    // first, then the output in its order.
     std::stable_partition(pieces.begin(), pieces.end(),
                           [](const Piece& piece) { return piece.at == std::string::npos; });
     const auto show = [&text](const GtestFailure& failure) {
@@ -171,6 +171,8 @@ GtestTestText gtest_test_text(const CompletedTest& test) {
             show(*piece.failure);
     }
     text.console.append(output, cursor);
+    if (judgement)
+        show(*judgement);
     if (!text.console.empty() && !text.console.ends_with('\n'))
         text.console += '\n';
     return text;

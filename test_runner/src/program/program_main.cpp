@@ -59,8 +59,10 @@ IoResult<std::unique_ptr<OutputSink>> open_log(const RunOptions& options) {
 // taken, and no JUnit document is written.
 int list_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
                const Environment& env, OutputSink& out) {
-    const ListLine list_line =
+    ListLine list_line =
         setting_is_on(env, LIST_TYPES_SETTING) ? ListLine::with_test_type : ListLine::plain;
+    if (list_line == ListLine::with_test_type && setting_is_on(env, LIST_PLACES_SETTING))
+        list_line = ListLine::with_type_and_place;
     auto writer = make_list_writer(options.format, out, list_line);
     auto log = open_log(options);
     if (!log)
