@@ -44,8 +44,8 @@ IoStatus GtestConsoleWriter::iteration_start(const GtestIterationStart& start) {
         return {};
     line_.clear();
     if (start.repeating)
-        line_ += "\nRepeating all tests (iteration " + std::to_string(*start.repeating) +
-                 ") . . .\n\n";
+        line_ +=
+            "\nRepeating all tests (iteration " + std::to_string(*start.repeating) + ") . . .\n\n";
     if (start.filter != "*")
         colored(Color::yellow, "Note: Google Test filter = " + start.filter + "\n");
     if (start.seed)
@@ -96,8 +96,8 @@ IoStatus GtestConsoleWriter::iteration_end(const GtestIterationEnd& end) {
         line_ += "Global test environment tear-down\n";
     }
     colored(Color::green, "[==========] ");
-    line_ += gtest_count(end.tests, "test") + " from " + gtest_count(end.suites, "test suite") +
-             " ran.";
+    line_ +=
+        gtest_count(end.tests, "test") + " from " + gtest_count(end.suites, "test suite") + " ran.";
     if (style_.print_time)
         line_ += " (" + milliseconds(end.elapsed) + " ms total)";
     line_ += '\n';

@@ -88,8 +88,7 @@ RunSettings face_run_settings(const GtestOptions& options, const Environment& en
     settings.body.catch_exceptions = options.catch_exceptions;
     settings.ignore_cleared = options.also_run_disabled;
     settings.fail_fast = options.fail_fast || program.tries.repeat.until_fail;
-    settings.tries = {program.tries.effective_retries(), program.tries.repeat.count,
-                      std::nullopt};
+    settings.tries = {program.tries.effective_retries(), program.tries.repeat.count, std::nullopt};
     settings.stack_size = program.stack_size;
     return settings;
 }
@@ -150,7 +149,8 @@ struct Face {
         bool stopped = false;
     };
 
-    IoResult<Iteration> iterate(GtestConsoleWriter& console, std::vector<const TestDescriptor*> plan,
+    IoResult<Iteration> iterate(GtestConsoleWriter& console,
+                                std::vector<const TestDescriptor*> plan,
                                 std::vector<GtestCase>& cases, std::optional<std::int64_t> number,
                                 std::optional<std::uint32_t> seed, const RunSettings& settings,
                                 bool supervised) const {
@@ -225,8 +225,8 @@ struct Face {
         const bool supervised = program.supervision.on && !debugging;
         if (!supervised)
             install_test_exit_report();
-        GtestConsoleWriter console(
-            stdout_sink_, {console_in_color(options.color, env), options.brief, options.print_time});
+        GtestConsoleWriter console(stdout_sink_, {console_in_color(options.color, env),
+                                                  options.brief, options.print_time});
         std::optional<std::uint32_t> seed;
         if (options.shuffle)
             seed = first_seed(options);
@@ -256,9 +256,10 @@ struct Face {
         }
         if (options.output) {
             const std::string path = gtest_document_path(*options.output, program_path());
-            const int written = write_document(path, options.output->kind == GtestDocument::Kind::xml
-                                                         ? gtest_xml_results(record)
-                                                         : gtest_json_results(record));
+            const int written =
+                write_document(path, options.output->kind == GtestDocument::Kind::xml
+                                         ? gtest_xml_results(record)
+                                         : gtest_json_results(record));
             if (written != EXIT_PASSED)
                 return written;
         }
@@ -291,8 +292,7 @@ int run_gtest_face(const std::vector<std::string>& args, std::span<const TestDes
         return refuse(error->message);
     const ProgramSettings& program = std::get<ProgramSettings>(settings);
     if (worker) {
-        return run_worker(*worker, tests, face_run_settings(options, env, program),
-                          left_running);
+        return run_worker(*worker, tests, face_run_settings(options, env, program), left_running);
     }
 
     const std::string program_path = args.empty() ? std::string() : args.front();

@@ -92,8 +92,8 @@ GtestFailure raised_failure(const TestDescriptor& desc, std::string_view text) {
 bool stands_for_checks(const RaisedFailure& raised, std::size_t checks) {
     if (checks == 0)
         return false;
-    const std::string expected = checks == 1 ? std::string("1 check failed")
-                                             : std::to_string(checks) + " checks failed";
+    const std::string expected =
+        checks == 1 ? std::string("1 check failed") : std::to_string(checks) + " checks failed";
     return raised.message == expected;
 }
 

@@ -9,7 +9,8 @@ namespace test_runner {
 
 namespace {
 
-constexpr std::string_view HELP = R"(This program contains tests written using test_runner, run through its
+constexpr std::string_view HELP =
+    R"(This program contains tests written using test_runner, run through its
 GoogleTest face. You can use the following command line flags to control its
 behavior:
 

@@ -123,8 +123,9 @@ std::variant<std::vector<GtestName>, GtestNameClash> gtest_names(
         const auto [at, fresh] = taken.emplace(names[i].full(), i);
         if (!fresh) {
             return GtestNameClash{"the tests `" + std::string(tests[at->second].name) + "` and `" +
-                                  std::string(tests[i].name) + "` would share the GoogleTest name " +
-                                  names[i].full() + ": rename one of them"};
+                                  std::string(tests[i].name) +
+                                  "` would share the GoogleTest name " + names[i].full() +
+                                  ": rename one of them"};
         }
     }
     return names;

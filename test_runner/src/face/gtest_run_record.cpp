@@ -60,8 +60,9 @@ std::string gtest_local_timestamp(std::chrono::system_clock::time_point when) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm parts{};
     localtime_r(&seconds, &parts);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        when.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() %
+        1000;
     std::string millis = std::to_string(ms < 0 ? 0 : ms);
     millis.insert(0, 3 - millis.size(), '0');
     return date_and_time(parts) + "." + millis;

@@ -68,14 +68,18 @@ TEST(GtestCommandLine, ReadsEachFlag) {
         {"xml to a file",
          {"--gtest_output=xml:out/r.xml"},
          {.output = GtestDocument{GtestDocument::Kind::xml, "out/r.xml"}}},
-        {"json by default name", {"--gtest_output=json"}, {.output = GtestDocument{GtestDocument::Kind::json, ""}}},
+        {"json by default name",
+         {"--gtest_output=json"},
+         {.output = GtestDocument{GtestDocument::Kind::json, ""}}},
         {"debugging",
          {"--gtest_break_on_failure=1", "--gtest_catch_exceptions=0"},
          {.break_on_failure = true, .catch_exceptions = false}},
         {"false words", {"--gtest_break_on_failure=false", "--gtest_shuffle=F"}, {}},
         {"last one counts", {"--gtest_filter=a", "--gtest_filter=b"}, {.filter = "b"}},
         {"gmock flags kept", {"--gmock_verbose=info"}, {.gmock_flags = {"--gmock_verbose=info"}}},
-        {"flags without effect", {"--gtest_death_test_style=fast", "--gtest_stack_trace_depth=3"}, {}},
+        {"flags without effect",
+         {"--gtest_death_test_style=fast", "--gtest_stack_trace_depth=3"},
+         {}},
     };
     for (const Case& c : cases) {
         const GtestCommandLine line = parse_gtest_command_line(with_program(c.args));

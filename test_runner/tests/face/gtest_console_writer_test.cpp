@@ -30,15 +30,13 @@ TEST(GtestConsoleWriter, WritesEachBlockWholeInOneWrite) {
     GtestConsoleWriter writer(sink, {});
     ASSERT_TRUE(writer.test_block("ini.reads", finished(TestResult::ok(), milliseconds(12), "hi\n"),
                                   console_text("hi\n")));
-    ASSERT_TRUE(writer.test_block(
-        "ini.fails", finished(TestResult::failed(), milliseconds(1234)),
-        console_text("t/ini.cpp:10: Failure\nassertion failed: x\n")));
+    ASSERT_TRUE(writer.test_block("ini.fails", finished(TestResult::failed(), milliseconds(1234)),
+                                  console_text("t/ini.cpp:10: Failure\nassertion failed: x\n")));
     ASSERT_TRUE(writer.test_block("ini.skips",
                                   finished(TestResult::ignored("no network"), milliseconds(0)),
                                   console_text("")));
-    ASSERT_TRUE(writer.test_block("ini.skips_quietly",
-                                  finished(TestResult::ignored(), milliseconds(0)),
-                                  console_text("")));
+    ASSERT_TRUE(writer.test_block(
+        "ini.skips_quietly", finished(TestResult::ignored(), milliseconds(0)), console_text("")));
     const std::vector<std::string> expected = {
         "[ RUN      ] ini.reads\nhi\n[       OK ] ini.reads (12 ms)\n",
         "[ RUN      ] ini.fails\nt/ini.cpp:10: Failure\nassertion failed: x\n"
@@ -59,8 +57,11 @@ TEST(GtestConsoleWriter, BriefShowsFailedTestsOnlyAndNoTimesWhenAsked) {
                                   console_text("")));
     ASSERT_TRUE(writer.test_block("ini.fails", finished(TestResult::failed(), milliseconds(1)),
                                   console_text("t/ini.cpp:10: Failure\nx\n")));
-    ASSERT_TRUE(writer.iteration_end(
-        {.tests = 2, .suites = 1, .elapsed = milliseconds(3), .passed = 1, .failed = {"ini.fails"}}));
+    ASSERT_TRUE(writer.iteration_end({.tests = 2,
+                                      .suites = 1,
+                                      .elapsed = milliseconds(3),
+                                      .passed = 1,
+                                      .failed = {"ini.fails"}}));
     EXPECT_EQ(sink.text(),
               "t/ini.cpp:10: Failure\nx\n[  FAILED  ] ini.fails\n"
               "[==========] 2 tests from 1 test suite ran.\n"

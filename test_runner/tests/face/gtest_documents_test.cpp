@@ -26,7 +26,8 @@ protected:
                          milliseconds(1500),
                          at,
                          {{"t/ini.cpp", 14, "assertion failed: \"x\" < 'y' & z"}}});
-        cases.push_back({&tests[2], {"prog", "skips"}, GtestOutcome::skipped, {}, at, {}, "offline"});
+        cases.push_back(
+            {&tests[2], {"prog", "skips"}, GtestOutcome::skipped, {}, at, {}, "offline"});
         cases.push_back({&tests[3], {"ini", "DISABLED_slow"}, GtestOutcome::disabled, {}, at});
         run = {group_by_suite(cases), at, milliseconds(1503)};
     }
@@ -101,7 +102,8 @@ TEST_F(SmallRun, XmlResults) {
             "result=\"skipped\" time=\"0\" " +
             ts +
             " classname=\"prog\">\n"
-            "      <skipped message=\"t/other.cpp:2&#xA;offline\">t/other.cpp:2\noffline</skipped>\n"
+            "      <skipped "
+            "message=\"t/other.cpp:2&#xA;offline\">t/other.cpp:2\noffline</skipped>\n"
             "    </testcase>\n"
             "  </testsuite>\n"
             "</testsuites>\n");
@@ -129,46 +131,47 @@ TEST_F(SmallRun, JsonListingAndResults) {
               "}\n");
     GtestRunRecord failed_only = run;
     failed_only.suites = {{"ini", {cases[1]}}};
-    EXPECT_EQ(gtest_json_results(failed_only),
-              "{\n"
-              "  \"tests\": 1,\n"
-              "  \"failures\": 1,\n"
-              "  \"disabled\": 0,\n"
-              "  \"errors\": 0,\n"
-              "  \"timestamp\": \"2024-05-01T09:30:00Z\",\n"
-              "  \"time\": \"1.503s\",\n"
-              "  \"name\": \"AllTests\",\n"
-              "  \"testsuites\": [\n"
-              "    {\n"
-              "      \"name\": \"ini\",\n"
-              "      \"tests\": 1,\n"
-              "      \"failures\": 1,\n"
-              "      \"disabled\": 0,\n"
-              "      \"skipped\": 0,\n"
-              "      \"errors\": 0,\n"
-              "      \"timestamp\": \"2024-05-01T09:30:00Z\",\n"
-              "      \"time\": \"1.5s\",\n"
-              "      \"testsuite\": [\n"
-              "        {\n"
-              "          \"name\": \"reads/a_b\",\n"
-              "          \"file\": \"t/ini.cpp\",\n"
-              "          \"line\": 11,\n"
-              "          \"status\": \"RUN\",\n"
-              "          \"result\": \"COMPLETED\",\n"
-              "          \"timestamp\": \"2024-05-01T09:30:00Z\",\n"
-              "          \"time\": \"1.5s\",\n"
-              "          \"classname\": \"ini\",\n"
-              "          \"failures\": [\n"
-              "            {\n"
-              "              \"failure\": \"t/ini.cpp:14\\nassertion failed: \\\"x\\\" < 'y' & z\",\n"
-              "              \"type\": \"\"\n"
-              "            }\n"
-              "          ]\n"
-              "        }\n"
-              "      ]\n"
-              "    }\n"
-              "  ]\n"
-              "}\n");
+    EXPECT_EQ(
+        gtest_json_results(failed_only),
+        "{\n"
+        "  \"tests\": 1,\n"
+        "  \"failures\": 1,\n"
+        "  \"disabled\": 0,\n"
+        "  \"errors\": 0,\n"
+        "  \"timestamp\": \"2024-05-01T09:30:00Z\",\n"
+        "  \"time\": \"1.503s\",\n"
+        "  \"name\": \"AllTests\",\n"
+        "  \"testsuites\": [\n"
+        "    {\n"
+        "      \"name\": \"ini\",\n"
+        "      \"tests\": 1,\n"
+        "      \"failures\": 1,\n"
+        "      \"disabled\": 0,\n"
+        "      \"skipped\": 0,\n"
+        "      \"errors\": 0,\n"
+        "      \"timestamp\": \"2024-05-01T09:30:00Z\",\n"
+        "      \"time\": \"1.5s\",\n"
+        "      \"testsuite\": [\n"
+        "        {\n"
+        "          \"name\": \"reads/a_b\",\n"
+        "          \"file\": \"t/ini.cpp\",\n"
+        "          \"line\": 11,\n"
+        "          \"status\": \"RUN\",\n"
+        "          \"result\": \"COMPLETED\",\n"
+        "          \"timestamp\": \"2024-05-01T09:30:00Z\",\n"
+        "          \"time\": \"1.5s\",\n"
+        "          \"classname\": \"ini\",\n"
+        "          \"failures\": [\n"
+        "            {\n"
+        "              \"failure\": \"t/ini.cpp:14\\nassertion failed: \\\"x\\\" < 'y' & z\",\n"
+        "              \"type\": \"\"\n"
+        "            }\n"
+        "          ]\n"
+        "        }\n"
+        "      ]\n"
+        "    }\n"
+        "  ]\n"
+        "}\n");
 }
 
 TEST(GtestSeconds, MillisecondsWithoutTrailingZeros) {

@@ -94,8 +94,8 @@ TEST_F(FailedTest, FailureWithoutAPlaceTakesTheTestsDeclaration) {
     // A crash under supervision: the ending line is the failure.
     print("about to abort\n");
     const std::string line = "error: test crashed: signal 6 (SIGABRT)\n";
-    test.raised = RaisedFailure{"error: test crashed: signal 6 (SIGABRT)", line,
-                                test.output.size()};
+    test.raised =
+        RaisedFailure{"error: test crashed: signal 6 (SIGABRT)", line, test.output.size()};
     test.output += line;
     const GtestTestText text = gtest_test_text(test);
     EXPECT_EQ(text.console,
@@ -104,7 +104,8 @@ TEST_F(FailedTest, FailureWithoutAPlaceTakesTheTestsDeclaration) {
 
 TEST_F(FailedTest, RunnersJudgementComesLastAtTheDeclaration) {
     raise("t/shapes.cpp:30:5", "connection refused");
-    test.result = TestResult::failed_with_message("failure message did not contain the expected text");
+    test.result =
+        TestResult::failed_with_message("failure message did not contain the expected text");
     print("teardown\n");
     const GtestTestText text = gtest_test_text(test);
     EXPECT_EQ(text.console,

@@ -32,16 +32,23 @@ TEST(GtestNames, MapsEachShapeOfOurNames) {
         {"runs of other bytes become one '_'",
          {.name = "odd name [x] -- y", .row_fn = nullptr},
          "word_count_tests.odd_name_x_y"},
-        {"a label of nothing but other bytes", {.name = "t::--", .row_fn = row_fn},
+        {"a label of nothing but other bytes",
+         {.name = "t::--", .row_fn = row_fn},
          "word_count_tests.t/_"},
-        {"a '/' of a label is no separator", {.name = "t::a/b", .row_fn = row_fn},
+        {"a '/' of a label is no separator",
+         {.name = "t::a/b", .row_fn = row_fn},
          "word_count_tests.t/a_b"},
         {"ignored", {.name = "ini::slow", .ignore = true}, "ini.DISABLED_slow"},
-        {"ignored row", {.name = "t::big", .ignore = true, .row_fn = row_fn},
+        {"ignored row",
+         {.name = "t::big", .ignore = true, .row_fn = row_fn},
          "word_count_tests.DISABLED_t/big"},
-        {"a test that runs is kept from looking disabled", {.name = "DISABLED_x::DISABLED_y"},
+        {"a test that runs is kept from looking disabled",
+         {.name = "DISABLED_x::DISABLED_y"},
          "_DISABLED_x._DISABLED_y"},
-        {"UTF-8 is no name byte", {.name = "gr\xc3\xbc\xc3\x9f" "e"}, "word_count_tests.gr_e"},
+        {"UTF-8 is no name byte",
+         {.name = "gr\xc3\xbc\xc3\x9f"
+                  "e"},
+         "word_count_tests.gr_e"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(gtest_name_of(c.test, "word_count_tests").full(), c.expected) << c.label;
@@ -70,17 +77,13 @@ std::vector<std::string> full_names(std::span<const TestDescriptor> tests) {
 
 TEST(GtestNames, NamesMadeAlikeTakeSuffixesOfTheirOwnNames) {
     const TestDescriptor tests[] = {
-        {.name = "a-b"},
-        {.name = "a b"},
-        {.name = "prog::c"},
-        {.name = "c"},
-        {.name = "unique"},
+        {.name = "a-b"}, {.name = "a b"}, {.name = "prog::c"}, {.name = "c"}, {.name = "unique"},
     };
     const std::vector<std::string> names = full_names(tests);
-    const std::vector<std::string> expected = {
-        "prog.a_b" + gtest_clash_suffix("a-b"), "prog.a_b" + gtest_clash_suffix("a b"),
-        "prog.c" + gtest_clash_suffix("prog::c"), "prog.c" + gtest_clash_suffix("c"),
-        "prog.unique"};
+    const std::vector<std::string> expected = {"prog.a_b" + gtest_clash_suffix("a-b"),
+                                               "prog.a_b" + gtest_clash_suffix("a b"),
+                                               "prog.c" + gtest_clash_suffix("prog::c"),
+                                               "prog.c" + gtest_clash_suffix("c"), "prog.unique"};
     EXPECT_EQ(names, expected);
     // The suffix depends on the test's own name alone: a test added elsewhere
     // renames nobody.
