@@ -131,8 +131,7 @@ struct Face {
 
     int list(const std::vector<GtestCase>& matched) const {
         const std::vector<GtestSuite> suites = group_by_suite(matched);
-        FdSink out(STDOUT_FILENO);
-        if (const IoStatus written = out.write(gtest_text_listing(suites)); !written)
+        if (const IoStatus written = stdout_sink_.write(gtest_text_listing(suites)); !written)
             return io_error_exit(written.error());
         if (!options.output)
             return EXIT_PASSED;
@@ -142,13 +141,14 @@ struct Face {
                                         : gtest_json_listing(suites));
     }
 
-    // One iteration over the plan; the record of its cases in *cases.
     struct Iteration {
         bool failed = false;
         // No summary: the run stopped as at a failure of the main thread.
         bool stopped = false;
     };
 
+    // One run of the plan: each test's block on the console, its outcome in
+    // cases, and the summary.
     IoResult<Iteration> iterate(GtestConsoleWriter& console,
                                 std::vector<const TestDescriptor*> plan,
                                 std::vector<GtestCase>& cases, std::optional<std::int64_t> number,

@@ -250,8 +250,8 @@ def main():
         raise SystemExit(__doc__)
     root, golden = args[0], args[1]
     views = []
-    for spec in args[2:]:
-        name, _, rest = spec.partition("=")
+    for argument in args[2:]:
+        name, _, rest = argument.partition("=")
         program, _, settings_text = rest.partition("@")
         settings = dict(s.split("=", 1) for s in settings_text.split(",") if s)
         views.append(program_view(root, name, program, settings))
