@@ -161,12 +161,13 @@ function(test_runner_write_tests_file)
 
     _test_runner_listing(lines)
     # Each entry line is followed by the line of the test's place,
-    # "    at FILE:LINE", which becomes its DEF_SOURCE_LINE (IDEs jump there).
+    # "    at FILE:LINE", which becomes its DEF_SOURCE_LINE (IDEs jump there);
+    # a test without a line of its own (0) gets none.
     set(entry "")
     foreach(line IN LISTS lines)
         if(line MATCHES "^(.*): test (unit|integration|doc|unknown)$")
             set(entry "${CMAKE_MATCH_1}")
-        elseif(NOT entry STREQUAL "" AND line MATCHES "^    at (.*:[0-9]+)$")
+        elseif(NOT entry STREQUAL "" AND line MATCHES "^    at (.*:[1-9][0-9]*)$")
             set("place:${entry}" "${CMAKE_MATCH_1}")
             set(entry "")
         endif()
