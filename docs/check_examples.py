@@ -44,7 +44,7 @@ import golden_driver  # noqa: E402  (the golden files' masks)
 FENCE = re.compile(r"^```(\w*)\s*$")
 MARKER = re.compile(r"^<!-- (exit|file|terminal)(?:: (.+))? -->\s*$")
 SETTING = re.compile(r"^[A-Z_][A-Z0-9_]*=")
-MASK_HEADER = {"keep": "places", "mask": "seed"}
+MASK_HEADER = {"keep": "places", "mask": "seed gtest"}
 CAT_V = ["|", "cat", "-v"]
 
 

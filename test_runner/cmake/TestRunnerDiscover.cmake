@@ -9,7 +9,8 @@
 #       [WORKING_DIRECTORY <dir>]
 #       [PROPERTIES <name> <value>...]
 #       [DISCOVERY_MODE POST_BUILD|PRE_TEST]
-#       [DISCOVERY_TIMEOUT <seconds>])
+#       [DISCOVERY_TIMEOUT <seconds>]
+#       [GOOGLE_TEST_MARKER])
 #
 # The program's tests are learnt from its own listing: `<program> --list
 # --format terse` for every test, then the same with --ignored for the ignored
@@ -25,7 +26,9 @@
 # ("unit", "integration", "doc" or "unknown"); an ignored test is DISABLED, so
 # that CTest shows it as not run, and a test that skips itself at run time
 # (test_runner::skip) shows as skipped (SKIP_REGULAR_EXPRESSION matches the
-# summary of a run whose one test was ignored). PROPERTIES are set on every
+# summary of a run whose one test was ignored). DEF_SOURCE_LINE is the test's
+# "{file}:{line}" (the file as the compiler recorded it), where IDEs such as VS
+# Code's CMake Tools take a user who picks the test. PROPERTIES are set on every
 # test after these; a LABELS value given there is added to the type label.
 # Values are taken one argument each: quote a value that is a list ("a;b").
 #
@@ -41,6 +44,11 @@
 # (for builds whose programs cannot run on the build machine at build time).
 # DISCOVERY_TIMEOUT bounds each listing (default 5 seconds). A target's
 # CROSSCOMPILING_EMULATOR, when set, runs the listing and the tests.
+#
+# GOOGLE_TEST_MARKER writes the empty file <program>.is_google_test beside the
+# program after each link: Visual Studio's test adapter for GoogleTest then
+# takes the program for one, and drives it through its GoogleTest face
+# (--gtest_list_tests, --gtest_filter, --gtest_output=xml:...).
 #
 # Test names may hold any character but a line break: spaces, quotes,
 # semicolons, brackets, backslashes and dollar signs reach --exact unchanged.
@@ -70,12 +78,17 @@ function(test_runner_discover_tests target)
     set(arg_DISCOVERY_TIMEOUT 5)
     set(encoded_EXTRA_ARGS "")
     set(encoded_PROPERTIES "")
+    set(flag_keywords GOOGLE_TEST_MARKER)
+    set(arg_GOOGLE_TEST_MARKER FALSE)
     set(keyword "")
     set(index 1)
     while(index LESS ARGC)
         set(argument "${ARGV${index}}")
         math(EXPR index "${index} + 1")
-        if(argument IN_LIST single_keywords OR argument IN_LIST list_keywords)
+        if(argument IN_LIST flag_keywords)
+            set(arg_${argument} TRUE)
+            set(keyword "")
+        elseif(argument IN_LIST single_keywords OR argument IN_LIST list_keywords)
             set(keyword "${argument}")
             set(keyword_has_value FALSE)
         elseif(keyword IN_LIST list_keywords)
@@ -104,6 +117,12 @@ function(test_runner_discover_tests target)
     math(EXPR odd "${property_items} % 2")
     if(odd)
         message(FATAL_ERROR "test_runner_discover_tests: PROPERTIES needs a value after each name")
+    endif()
+
+    if(arg_GOOGLE_TEST_MARKER)
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E touch "$<TARGET_FILE:${target}>.is_google_test"
+            VERBATIM)
     endif()
 
     # One set of files per call: a program may be discovered twice (with

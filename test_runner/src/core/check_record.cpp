@@ -10,6 +10,7 @@
 #include "core/captured_stack.hpp"
 #include "core/check_binding.hpp"
 #include "core/failed_checks.hpp"
+#include "core/failure_break.hpp"
 #include "core/sinks.hpp"
 
 namespace test_runner {
@@ -69,6 +70,7 @@ std::string failed_check_text(std::source_location where, std::string_view lines
 void record_failed_check(std::source_location where, std::string_view lines,
                          std::string_view context, CheckEnding ending,
                          std::optional<const CapturedStack*> raised_stack) {
+    break_on_failure_point();
     std::string text = failed_check_text(where, lines, context);
     const std::shared_ptr<FailedChecks>& checks = bound_failed_checks();
     const std::shared_ptr<const CapturedStack> stack =

@@ -8,6 +8,7 @@
 #include "core/captured_stack.hpp"
 #include "core/check_binding.hpp"
 #include "core/check_record.hpp"
+#include "core/failure_break.hpp"
 #include "core/failure_piece.hpp"
 #include "test_runner/context.hpp"
 #include "test_runner/failure.hpp"
@@ -20,6 +21,7 @@ void fail(std::string message, std::source_location where) {
     // the very debug_text that failed, again and again.
     if (detail::making_failure_piece())
         throw TestFailure(std::move(message), where);
+    break_on_failure_point();
     std::string context = detail::context_lines();
     if (!bound_failed_checks() && !is_runner_thread()) {
         record_failed_check(where, message, context, CheckEnding::ends_thread);

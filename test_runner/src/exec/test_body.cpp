@@ -69,6 +69,34 @@ Raised reported(const FailurePlace& place, std::string message, const std::strin
     return {true, std::move(message), std::move(text), output_at};
 }
 
+Raised raised_failure(const TestFailure& failure) {
+    (void)detail::take_unwound_context_lines();
+    return reported(place_of(failure.where()), failure.message(),
+                    with_context(failure.message(), failure.context()), failure.stack());
+}
+
+Raised raised_skip(const TestSkipped& skipped) {
+    (void)detail::take_unwound_context_lines();
+    Raised raised;
+    raised.skipped = skipped;
+    return raised;
+}
+
+// Calls fn and turns a failure or a skip that it raises into its outcome;
+// any other exception goes through, uncaught.
+template <class Fn>
+Raised call_catching_failures(Fn&& fn) {
+    (void)detail::take_unwound_context_lines();
+    try {
+        fn();
+        return {};
+    } catch (const TestFailure& failure) {
+        return raised_failure(failure);
+    } catch (const TestSkipped& skipped) {
+        return raised_skip(skipped);
+    }
+}
+
 // Calls fn and turns whatever it raises into a reported failure. An exception
 // without a place of its own is reported at the test's name.
 template <class Fn>
@@ -80,14 +108,9 @@ Raised call_catching(const FailurePlace& fallback, Fn&& fn) {
         fn();
         return {};
     } catch (const TestFailure& failure) {
-        (void)detail::take_unwound_context_lines();
-        return reported(place_of(failure.where()), failure.message(),
-                        with_context(failure.message(), failure.context()), failure.stack());
+        return raised_failure(failure);
     } catch (const TestSkipped& skipped) {
-        (void)detail::take_unwound_context_lines();
-        Raised raised;
-        raised.skipped = skipped;
-        return raised;
+        return raised_skip(skipped);
     } catch (const std::exception& error) {
         return reported(fallback, error.what(),
                         with_context(error.what(), detail::take_unwound_context_lines()));
@@ -179,14 +202,16 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         running_since = start;
         {
             const CheckBinding bound(checks);
-            raised = call_catching(place_of(desc), [&] {
+            const auto body = [&] {
                 if (desc.row_fn != nullptr)
                     desc.row_fn(desc.row);
                 else if (desc.test_fn == nullptr)
                     fail("the test has no test function");
                 else
                     desc.test_fn();
-            });
+            };
+            raised = settings.catch_exceptions ? call_catching(place_of(desc), body)
+                                               : call_catching_failures(body);
         }
         raised = after_failed_checks(std::move(raised), checks->close());
         done.measured_time = std::chrono::steady_clock::now() - start;

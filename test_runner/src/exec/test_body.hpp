@@ -14,6 +14,10 @@ struct TestBodySettings {
     bool capture = true;
     // Told around the test's function, on its thread; null: nobody watches.
     TestWatch* watch = nullptr;
+    // Off: an exception other than a failure or a skip escapes the test's
+    // thread uncaught, and the process ends where it was thrown (a debugger
+    // stops at the throw).
+    bool catch_exceptions = true;
 };
 
 // Captures the test's output (unless capture is off), times it, calls its

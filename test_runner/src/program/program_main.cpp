@@ -17,6 +17,8 @@
 #include "exec/output_capture.hpp"
 #include "exec/test_exit_report.hpp"
 #include "exec/thread_identity.hpp"
+#include "face/gtest_command_line.hpp"
+#include "face/gtest_face.hpp"
 #include "program/death_child.hpp"
 #include "program/driver_files.hpp"
 #include "program/premature_exit_marker.hpp"
@@ -58,8 +60,10 @@ IoResult<std::unique_ptr<OutputSink>> open_log(const RunOptions& options) {
 // taken, and no JUnit document is written.
 int list_stage(const RunOptions& options, std::span<const TestDescriptor> tests,
                const Environment& env, OutputSink& out) {
-    const ListLine list_line =
+    ListLine list_line =
         setting_is_on(env, LIST_TYPES_SETTING) ? ListLine::with_test_type : ListLine::plain;
+    if (list_line == ListLine::with_test_type && setting_is_on(env, LIST_PLACES_SETTING))
+        list_line = ListLine::with_type_and_place;
     auto writer = make_list_writer(options.format, out, list_line);
     auto log = open_log(options);
     if (!log)
@@ -179,6 +183,8 @@ int run_stage(const RunOptions& options, const ProgramSettings& program,
 int main_stage(const std::vector<std::string>& args, std::span<const TestDescriptor> tests,
                const Environment& env, const std::optional<WorkerSetting>& worker,
                bool* left_running) {
+    if (chooses_gtest_face(args, env))
+        return run_gtest_face(args, tests, env, worker, left_running);
     FdSink stdout_sink(STDOUT_FILENO);
     CommandLineOutcome outcome = parse_command_line(args, env);
     if (const auto* help = std::get_if<HelpRequest>(&outcome)) {

@@ -246,11 +246,18 @@ void append_listed_line(std::string& out, const TestDescriptor& desc, std::strin
     out += desc.name;
     out += ": ";
     out += kind;
-    if (shape == ListLine::with_test_type) {
+    if (shape != ListLine::plain) {
         out += ' ';
         out += test_type_word(desc.test_type);
     }
     out += '\n';
+    if (shape == ListLine::with_type_and_place) {
+        out += "    at ";
+        out += desc.source_path;
+        out += ':';
+        out += std::to_string(desc.start_line);
+        out += '\n';
+    }
 }
 
 }  // namespace test_runner

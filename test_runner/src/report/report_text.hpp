@@ -70,11 +70,14 @@ std::string list_count_line(const ListTally& tally);
 // discovery of the package's TestRunnerDiscover module): the type ends the line,
 // so a reader takes it and the kind word off the end and keeps the rest, which
 // may hold ": " itself, as the name. TYPE is "unit", "integration", "doc" or
-// "unknown".
-enum class ListLine { plain, with_test_type };
+// "unknown". With the place too, a second line follows each entry's:
+// "    at FILE:LINE\n", where the test is declared.
+enum class ListLine { plain, with_test_type, with_type_and_place };
 
 // The environment setting that asks for ListLine::with_test_type.
 inline constexpr std::string_view LIST_TYPES_SETTING = "TEST_RUNNER_LIST_TYPES";
+// With the one above: asks for ListLine::with_type_and_place.
+inline constexpr std::string_view LIST_PLACES_SETTING = "TEST_RUNNER_LIST_PLACES";
 
 // The console listing's line of one entry: "NAME: KIND\n", or with the type.
 void append_listed_line(std::string& out, const TestDescriptor& desc, std::string_view kind,

@@ -49,7 +49,8 @@ Volatile fields are masked in the actual output before the comparison:
 durations, and the line and column of failures raised in the runner's own
 sources ('# keep: places' shows them, for programs whose failure places are
 part of what the golden checks). '# mask: NAME ...' adds named masks: 'seed'
-for generated shuffle seeds, 'frames' for the frames of a backtrace (each block
+for generated shuffle seeds, 'gtest' for the times and timestamps of the
+GoogleTest face, 'frames' for the frames of a backtrace (each block
 of frame lines after "stack backtrace:" becomes one line "<frames>"), whose
 functions and lines vary with the optimiser where the runner's own frames are
 shown.
@@ -82,6 +83,16 @@ NAMED_MASKS = {
     "seed": [
         (re.compile(rb"\(shuffle seed: \d+\)"), b"(shuffle seed: <seed>)"),
         (re.compile(rb'"shuffle_seed": \d+'), b'"shuffle_seed": <seed>'),
+    ],
+    # The GoogleTest face's times and timestamps: its console's milliseconds,
+    # and in its documents every time (a zero one too, which a busy machine
+    # turns into a millisecond) and every timestamp.
+    "gtest": [
+        (re.compile(rb"\(\d+ ms( total)?\)"), rb"(<ms> ms\1)"),
+        (re.compile(rb'time="(?:<time>|[0-9.]+)"'), b'time="<time>"'),
+        (re.compile(rb'timestamp="[^"]*"'), b'timestamp="<timestamp>"'),
+        (re.compile(rb'"time": "[0-9.]+s"'), b'"time": "<time>"'),
+        (re.compile(rb'"timestamp": "[^"]*"'), b'"timestamp": "<timestamp>"'),
     ],
     # A frame is a numbered line and, where the debug information has it, an
     # "at file:line" line.
@@ -132,7 +143,8 @@ def parse_golden(data):
 # How each format says how many tests a run has; no such line: nothing ran.
 RUN_SIZES = [re.compile(rb"^running (\d+) tests?", re.M),
              re.compile(rb'"event": "started", "test_count": (\d+)'),
-             re.compile(rb'<testsuite name="test" package="test" id="0" [^>]*tests="(\d+)"')]
+             re.compile(rb'<testsuite name="test" package="test" id="0" [^>]*tests="(\d+)"'),
+             re.compile(rb"^\[==========\] Running (\d+) tests? from", re.M)]
 
 
 def starts_a_worker(golden_path):
