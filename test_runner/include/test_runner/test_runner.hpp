@@ -18,6 +18,7 @@
 #include "test_runner/context.hpp"
 #include "test_runner/fixture.hpp"
 #include "test_runner/registration.hpp"
+#include "test_runner/shared_fixture.hpp"
 #include "test_runner/skip.hpp"
 #include "test_runner/suite.hpp"
 #include "test_runner/test_cases.hpp"

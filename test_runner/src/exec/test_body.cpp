@@ -17,6 +17,7 @@
 #include "core/failed_checks.hpp"
 #include "exec/failure_report.hpp"
 #include "exec/output_capture.hpp"
+#include "exec/shared_fixtures.hpp"
 #include "exec/test_skip.hpp"
 #include "exec/thread_identity.hpp"
 #include "test_runner/context.hpp"
@@ -114,6 +115,19 @@ Raised after_failed_checks(Raised raised, const FailedChecks::Summary& checks) {
     return raised;
 }
 
+// The test meets the failure of a shared fixture's set-up instead of running:
+// what the set-up printed, its failed checks counted for the test, then its
+// failure, with the note that names the fixture.
+Raised met_set_up_failure(const SharedFailure& failure) {
+    if (!failure.output.empty() && current_capture_buffer() != nullptr) {
+        std::cerr.write(failure.output.data(), static_cast<std::streamsize>(failure.output.size()));
+        std::cerr.flush();
+    }
+    if (!failure.checks.empty())
+        (void)bound_failed_checks()->add(failure.place, nullptr, failure.checks);
+    return reported(place_of(failure.place), failure.message, failure.shown, failure.stack.get());
+}
+
 TestResult result_of(const TestDescriptor& desc, const Raised& raised) {
     switch (desc.should_panic.mode) {
         case ShouldPanic::Mode::no:
@@ -150,6 +164,9 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
     CompletedTest done;
     done.desc = desc;
     Raised raised;
+    // A shared fixture of the test that failed to set up: the test meets its
+    // failure instead of running.
+    const SharedFixture* unset = failed_fixture_of(desc.name);
     {
         std::optional<CaptureScope> capture;
         if (settings.capture)
@@ -162,14 +179,18 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         const auto start = std::chrono::steady_clock::now();
         {
             const CheckBinding bound(checks);
-            raised = call_catching(place_of(desc), [&] {
-                if (desc.row_fn != nullptr)
-                    desc.row_fn(desc.row);
-                else if (desc.test_fn == nullptr)
-                    fail("the test has no test function");
-                else
-                    desc.test_fn();
-            });
+            if (unset != nullptr) {
+                raised = met_set_up_failure(*unset->failure);
+            } else {
+                raised = call_catching(place_of(desc), [&] {
+                    if (desc.row_fn != nullptr)
+                        desc.row_fn(desc.row);
+                    else if (desc.test_fn == nullptr)
+                        fail("the test has no test function");
+                    else
+                        desc.test_fn();
+                });
+            }
         }
         raised = after_failed_checks(std::move(raised), checks->close());
         done.measured_time = std::chrono::steady_clock::now() - start;
@@ -186,7 +207,8 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         record_skip(done, *raised.skipped);
         return done;
     }
-    done.result = result_of(desc, raised);
+    // A test that did not run fails, whatever it expected of itself.
+    done.result = unset != nullptr ? TestResult::failed() : result_of(desc, raised);
     if (raised.failed) {
         // The empty line before the failure text only parts it from the
         // output on the console.
