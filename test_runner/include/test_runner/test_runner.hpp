@@ -18,6 +18,7 @@
 #include "test_runner/assertions.hpp"
 #include "test_runner/context.hpp"
 #include "test_runner/fixture.hpp"
+#include "test_runner/more_checks.hpp"
 #include "test_runner/registration.hpp"
 #include "test_runner/shared_fixture.hpp"
 #include "test_runner/skip.hpp"
