@@ -19,6 +19,7 @@
 #include "test_runner/context.hpp"
 #include "test_runner/fixture.hpp"
 #include "test_runner/more_checks.hpp"
+#include "test_runner/record_property.hpp"
 #include "test_runner/registration.hpp"
 #include "test_runner/shared_fixture.hpp"
 #include "test_runner/skip.hpp"

@@ -21,6 +21,7 @@
 #include "exec/test_skip.hpp"
 #include "exec/thread_identity.hpp"
 #include "test_runner/context.hpp"
+#include "test_runner/record_property.hpp"
 #include "test_runner/test_runner.hpp"
 #include "test_runner/thread_exit.hpp"
 
@@ -29,6 +30,8 @@ namespace test_runner {
 namespace {
 
 thread_local const TestDescriptor* running_test = nullptr;
+// The properties of the test running on this thread.
+thread_local std::vector<TestProperty>* running_properties = nullptr;
 
 struct ExitAction {
     std::function<void()> action;
@@ -160,6 +163,18 @@ const TestDescriptor* current_test() {
     return running_test;
 }
 
+void record_property(std::string_view key, std::string_view value, std::source_location where) {
+    if (running_properties == nullptr)
+        fail("test_runner::record_property() called outside a test's own thread", where);
+    for (TestProperty& property : *running_properties) {
+        if (property.key == key) {
+            property.value = value;
+            return;
+        }
+    }
+    running_properties->push_back({std::string(key), std::string(value)});
+}
+
 CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings) {
     CompletedTest done;
     done.desc = desc;
@@ -172,6 +187,7 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         if (settings.capture)
             capture.emplace(done.output);
         running_test = &desc;
+        running_properties = &done.properties;
         mark_runner_thread();
         const auto checks = std::make_shared<FailedChecks>(desc.name);
         if (settings.watch != nullptr)
@@ -197,6 +213,7 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         if (settings.watch != nullptr)
             settings.watch->test_ends(desc);
         running_test = nullptr;
+        running_properties = nullptr;
         if (!settings.capture)
             flush_thread_output();
         // C stdio is never captured; what the test printed through it goes out
