@@ -92,8 +92,11 @@ concept item_sequence = sequence<T> && !text_like<T> && !std::same_as<item_of<T>
 // A character pointer or array: a C string, which compares as the text it
 // holds, as its debug text shows it, rather than as an address.
 template <class T>
-concept c_string = std::same_as<std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>, char> &&
-                   (std::is_pointer_v<T> || std::is_array_v<T>);
+inline constexpr bool pointer_or_array = std::is_pointer_v<T> || std::is_array_v<T>;
+template <class T>
+using pointed_to = std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>;
+template <class T>
+concept c_string = pointer_or_array<T> && std::same_as<char, pointed_to<T>>;
 
 // The values' own operator== wherever they have one; item by item only where
 // they have none (a container against a braced list, vectors of different

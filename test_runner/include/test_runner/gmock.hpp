@@ -76,14 +76,14 @@ bool matches(std::source_location where, std::string_view value_expression,
 // The texts are made by the check's own macro; the matcher is split from the
 // message by the preprocessor, so a matcher written with commas outside
 // parentheses needs parentheses around it.
-#define TR_DETAIL_THAT(severity, value_text, matcher_text, value, matcher, ...)                \
-    ::test_runner::detail::matches<severity>(std::source_location::current(), value_text,     \
-                                             matcher_text, value, matcher __VA_OPT__(, )       \
-                                                                      __VA_ARGS__)             \
-        TR_DETAIL_RAISE_UNLESS_HELD
+#define TR_DETAIL_THAT(severity, value_text, matcher_text, value, matcher, ...) \
+    ::test_runner::detail::matches<severity>(                                   \
+        std::source_location::current(), value_text, matcher_text, value,       \
+        matcher __VA_OPT__(, ) __VA_ARGS__) TR_DETAIL_RAISE_UNLESS_HELD
 
-#define TR_ASSERT_THAT(value, matcher, ...) \
-    TR_DETAIL_THAT(::test_runner::detail::Severity::fatal, #value, #matcher, value, matcher, __VA_ARGS__)
-#define TR_CHECK_THAT(value, matcher, ...)                                              \
-    TR_DETAIL_THAT(::test_runner::detail::Severity::nonfatal, #value, #matcher, value, \
-                   matcher, __VA_ARGS__)
+#define TR_ASSERT_THAT(value, matcher, ...)                                                  \
+    TR_DETAIL_THAT(::test_runner::detail::Severity::fatal, #value, #matcher, value, matcher, \
+                   __VA_ARGS__)
+#define TR_CHECK_THAT(value, matcher, ...)                                                      \
+    TR_DETAIL_THAT(::test_runner::detail::Severity::nonfatal, #value, #matcher, value, matcher, \
+                   __VA_ARGS__)

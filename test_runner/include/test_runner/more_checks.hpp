@@ -105,10 +105,10 @@ bool predicate_holds(std::source_location where, std::string_view call, std::str
 
 }  // namespace test_runner
 
-#define TR_DETAIL_FLOAT_EQ(type, severity, ...)                                           \
+#define TR_DETAIL_FLOAT_EQ(type, severity, ...)                                         \
     ::test_runner::detail::float_equal<type, severity>(std::source_location::current(), \
                                                        __VA_ARGS__) TR_DETAIL_RAISE_UNLESS_HELD
-#define TR_DETAIL_C_STRINGS(comparison, severity, ...)                                          \
+#define TR_DETAIL_C_STRINGS(comparison, severity, ...)                                             \
     ::test_runner::detail::c_strings<::test_runner::detail::TextComparison::comparison, severity>( \
         std::source_location::current(), __VA_ARGS__) TR_DETAIL_RAISE_UNLESS_HELD
 
@@ -130,47 +130,60 @@ bool predicate_holds(std::source_location where, std::string_view call, std::str
 // name or a function template serves as well as a function object. The texts
 // of the call and of each argument are made by the check's own macro: an
 // argument passed on to another macro would be expanded first.
-#define TR_DETAIL_PRED_CALL(predicate)                           \
-    [&](const auto&... tr_arguments) -> bool {                   \
-        return static_cast<bool>(predicate(tr_arguments...));   \
+#define TR_DETAIL_PRED_CALL(predicate)                        \
+    [&](const auto&... tr_arguments) -> bool {                \
+        return static_cast<bool>(predicate(tr_arguments...)); \
     }
-#define TR_DETAIL_PRED_1(severity, call, a_text, predicate, a, ...)             \
-    ::test_runner::detail::predicate_holds<severity>(                                          \
+#define TR_DETAIL_PRED_1(severity, call, a_text, predicate, a, ...)                       \
+    ::test_runner::detail::predicate_holds<severity>(                                     \
         std::source_location::current(), call, ::std::string_view{__VA_ARGS__}, {a_text}, \
         TR_DETAIL_PRED_CALL(predicate), a) TR_DETAIL_RAISE_UNLESS_HELD
-#define TR_DETAIL_PRED_2(severity, call, a_text, b_text, predicate, a, b, ...)             \
-    ::test_runner::detail::predicate_holds<severity>(                                          \
+#define TR_DETAIL_PRED_2(severity, call, a_text, b_text, predicate, a, b, ...)                    \
+    ::test_runner::detail::predicate_holds<severity>(                                             \
         std::source_location::current(), call, ::std::string_view{__VA_ARGS__}, {a_text, b_text}, \
         TR_DETAIL_PRED_CALL(predicate), a, b) TR_DETAIL_RAISE_UNLESS_HELD
-#define TR_DETAIL_PRED_3(severity, call, a_text, b_text, c_text, predicate, a, b, c, ...)             \
-    ::test_runner::detail::predicate_holds<severity>(                                          \
-        std::source_location::current(), call, ::std::string_view{__VA_ARGS__}, {a_text, b_text, c_text}, \
-        TR_DETAIL_PRED_CALL(predicate), a, b, c) TR_DETAIL_RAISE_UNLESS_HELD
-#define TR_DETAIL_PRED_4(severity, call, a_text, b_text, c_text, d_text, predicate, a, b, c, d, ...)             \
-    ::test_runner::detail::predicate_holds<severity>(                                          \
-        std::source_location::current(), call, ::std::string_view{__VA_ARGS__}, {a_text, b_text, c_text, d_text}, \
-        TR_DETAIL_PRED_CALL(predicate), a, b, c, d) TR_DETAIL_RAISE_UNLESS_HELD
-#define TR_DETAIL_PRED_5(severity, call, a_text, b_text, c_text, d_text, e_text, predicate, a, b, c, d, e, ...)             \
-    ::test_runner::detail::predicate_holds<severity>(                                          \
-        std::source_location::current(), call, ::std::string_view{__VA_ARGS__}, {a_text, b_text, c_text, d_text, e_text}, \
-        TR_DETAIL_PRED_CALL(predicate), a, b, c, d, e) TR_DETAIL_RAISE_UNLESS_HELD
+#define TR_DETAIL_PRED_3(severity, call, a_text, b_text, c_text, predicate, a, b, c, ...) \
+    ::test_runner::detail::predicate_holds<severity>(                                     \
+        std::source_location::current(), call, ::std::string_view{__VA_ARGS__},           \
+        {a_text, b_text, c_text}, TR_DETAIL_PRED_CALL(predicate), a, b, c)                \
+        TR_DETAIL_RAISE_UNLESS_HELD
+#define TR_DETAIL_PRED_4(severity, call, a_text, b_text, c_text, d_text, predicate, a, b, c, d, \
+                         ...)                                                                   \
+    ::test_runner::detail::predicate_holds<severity>(                                           \
+        std::source_location::current(), call, ::std::string_view{__VA_ARGS__},                 \
+        {a_text, b_text, c_text, d_text}, TR_DETAIL_PRED_CALL(predicate), a, b, c, d)           \
+        TR_DETAIL_RAISE_UNLESS_HELD
+#define TR_DETAIL_PRED_5(severity, call, a_text, b_text, c_text, d_text, e_text, predicate, a, b, \
+                         c, d, e, ...)                                                            \
+    ::test_runner::detail::predicate_holds<severity>(                                             \
+        std::source_location::current(), call, ::std::string_view{__VA_ARGS__},                   \
+        {a_text, b_text, c_text, d_text, e_text}, TR_DETAIL_PRED_CALL(predicate), a, b, c, d, e)  \
+        TR_DETAIL_RAISE_UNLESS_HELD
 #define TR_ASSERT_PRED1(predicate, a, ...) \
     TR_DETAIL_PRED_1(TR_DETAIL_FATAL, #predicate "(" #a ")", #a, predicate, a, __VA_ARGS__)
-#define TR_ASSERT_PRED2(predicate, a, b, ...) \
-    TR_DETAIL_PRED_2(TR_DETAIL_FATAL, #predicate "(" #a ", " #b ")", #a, #b, predicate, a, b, __VA_ARGS__)
-#define TR_ASSERT_PRED3(predicate, a, b, c, ...) \
-    TR_DETAIL_PRED_3(TR_DETAIL_FATAL, #predicate "(" #a ", " #b ", " #c ")", #a, #b, #c, predicate, a, b, c, __VA_ARGS__)
-#define TR_ASSERT_PRED4(predicate, a, b, c, d, ...) \
-    TR_DETAIL_PRED_4(TR_DETAIL_FATAL, #predicate "(" #a ", " #b ", " #c ", " #d ")", #a, #b, #c, #d, predicate, a, b, c, d, __VA_ARGS__)
-#define TR_ASSERT_PRED5(predicate, a, b, c, d, e, ...) \
-    TR_DETAIL_PRED_5(TR_DETAIL_FATAL, #predicate "(" #a ", " #b ", " #c ", " #d ", " #e ")", #a, #b, #c, #d, #e, predicate, a, b, c, d, e, __VA_ARGS__)
+#define TR_ASSERT_PRED2(predicate, a, b, ...)                                                 \
+    TR_DETAIL_PRED_2(TR_DETAIL_FATAL, #predicate "(" #a ", " #b ")", #a, #b, predicate, a, b, \
+                     __VA_ARGS__)
+#define TR_ASSERT_PRED3(predicate, a, b, c, ...)                                         \
+    TR_DETAIL_PRED_3(TR_DETAIL_FATAL, #predicate "(" #a ", " #b ", " #c ")", #a, #b, #c, \
+                     predicate, a, b, c, __VA_ARGS__)
+#define TR_ASSERT_PRED4(predicate, a, b, c, d, ...)                                              \
+    TR_DETAIL_PRED_4(TR_DETAIL_FATAL, #predicate "(" #a ", " #b ", " #c ", " #d ")", #a, #b, #c, \
+                     #d, predicate, a, b, c, d, __VA_ARGS__)
+#define TR_ASSERT_PRED5(predicate, a, b, c, d, e, ...)                                           \
+    TR_DETAIL_PRED_5(TR_DETAIL_FATAL, #predicate "(" #a ", " #b ", " #c ", " #d ", " #e ")", #a, \
+                     #b, #c, #d, #e, predicate, a, b, c, d, e, __VA_ARGS__)
 #define TR_CHECK_PRED1(predicate, a, ...) \
     TR_DETAIL_PRED_1(TR_DETAIL_NONFATAL, #predicate "(" #a ")", #a, predicate, a, __VA_ARGS__)
-#define TR_CHECK_PRED2(predicate, a, b, ...) \
-    TR_DETAIL_PRED_2(TR_DETAIL_NONFATAL, #predicate "(" #a ", " #b ")", #a, #b, predicate, a, b, __VA_ARGS__)
-#define TR_CHECK_PRED3(predicate, a, b, c, ...) \
-    TR_DETAIL_PRED_3(TR_DETAIL_NONFATAL, #predicate "(" #a ", " #b ", " #c ")", #a, #b, #c, predicate, a, b, c, __VA_ARGS__)
-#define TR_CHECK_PRED4(predicate, a, b, c, d, ...) \
-    TR_DETAIL_PRED_4(TR_DETAIL_NONFATAL, #predicate "(" #a ", " #b ", " #c ", " #d ")", #a, #b, #c, #d, predicate, a, b, c, d, __VA_ARGS__)
-#define TR_CHECK_PRED5(predicate, a, b, c, d, e, ...) \
-    TR_DETAIL_PRED_5(TR_DETAIL_NONFATAL, #predicate "(" #a ", " #b ", " #c ", " #d ", " #e ")", #a, #b, #c, #d, #e, predicate, a, b, c, d, e, __VA_ARGS__)
+#define TR_CHECK_PRED2(predicate, a, b, ...)                                                     \
+    TR_DETAIL_PRED_2(TR_DETAIL_NONFATAL, #predicate "(" #a ", " #b ")", #a, #b, predicate, a, b, \
+                     __VA_ARGS__)
+#define TR_CHECK_PRED3(predicate, a, b, c, ...)                                             \
+    TR_DETAIL_PRED_3(TR_DETAIL_NONFATAL, #predicate "(" #a ", " #b ", " #c ")", #a, #b, #c, \
+                     predicate, a, b, c, __VA_ARGS__)
+#define TR_CHECK_PRED4(predicate, a, b, c, d, ...)                                              \
+    TR_DETAIL_PRED_4(TR_DETAIL_NONFATAL, #predicate "(" #a ", " #b ", " #c ", " #d ")", #a, #b, \
+                     #c, #d, predicate, a, b, c, d, __VA_ARGS__)
+#define TR_CHECK_PRED5(predicate, a, b, c, d, e, ...)                                           \
+    TR_DETAIL_PRED_5(TR_DETAIL_NONFATAL, #predicate "(" #a ", " #b ", " #c ", " #d ", " #e ")", \
+                     #a, #b, #c, #d, #e, predicate, a, b, c, d, e, __VA_ARGS__)

@@ -79,17 +79,17 @@ T& shared_fixture() {
 #define TR_DETAIL_SHARED_CONCAT_(a, b) a##b
 
 // TR_SUITE_FIXTURE(suite, Type): one Type shared by the tests of the suite.
-#define TR_SUITE_FIXTURE(suite, ...)                                                          \
-    [[maybe_unused]] static const ::test_runner::detail::SharedFixtureRegistration           \
-        TR_DETAIL_SHARED_CONCAT(tr_shared_fixture_, __COUNTER__) {                            \
-        ::test_runner::detail::shared_fixture_type<__VA_ARGS__>, #__VA_ARGS__, #suite,        \
-            std::source_location::current()                                                   \
+#define TR_SUITE_FIXTURE(suite, ...)                                                   \
+    [[maybe_unused]] static const ::test_runner::detail::SharedFixtureRegistration     \
+    TR_DETAIL_SHARED_CONCAT(tr_shared_fixture_, __COUNTER__) {                         \
+        ::test_runner::detail::shared_fixture_type<__VA_ARGS__>, #__VA_ARGS__, #suite, \
+            std::source_location::current()                                            \
     }
 
 // TR_PROGRAM_FIXTURE(Type): one Type shared by every test of the run.
-#define TR_PROGRAM_FIXTURE(...)                                                               \
-    [[maybe_unused]] static const ::test_runner::detail::SharedFixtureRegistration           \
-        TR_DETAIL_SHARED_CONCAT(tr_shared_fixture_, __COUNTER__) {                            \
-        ::test_runner::detail::shared_fixture_type<__VA_ARGS__>, #__VA_ARGS__, {},            \
-            std::source_location::current()                                                   \
+#define TR_PROGRAM_FIXTURE(...)                                                    \
+    [[maybe_unused]] static const ::test_runner::detail::SharedFixtureRegistration \
+    TR_DETAIL_SHARED_CONCAT(tr_shared_fixture_, __COUNTER__) {                     \
+        ::test_runner::detail::shared_fixture_type<__VA_ARGS__>, #__VA_ARGS__, {}, \
+            std::source_location::current()                                        \
     }

@@ -35,16 +35,21 @@ constexpr std::string_view tr_suite_name(SuiteTagDefault /*tag*/) {
 }  // namespace test_runner::detail
 
 // Internal linkage: every file names its own suites.
-#define TR_SUITE(name)                                                                          \
-    [[maybe_unused]] static constexpr std::string_view tr_suite_name(                           \
-        ::test_runner::detail::SuiteTag /*tag*/,                                                \
-        ::test_runner::detail::SuiteMark<__COUNTER__> /*mark*/ = {}) {                          \
-        return #name;                                                                           \
-    }                                                                                           \
-    static_assert([](auto tag) { return requires { tr_suite_name(tag); }; }(                   \
-                      ::test_runner::detail::SuiteTag{}),                                       \
-                  "TR_SUITE(" #name "): this namespace names its suite already; a namespace "  \
-                  "takes one TR_SUITE (a nested namespace may name a suite of its own)");
+#define TR_SUITE(name)                                                 \
+    [[maybe_unused]] static constexpr std::string_view tr_suite_name(  \
+        ::test_runner::detail::SuiteTag /*tag*/,                       \
+        ::test_runner::detail::SuiteMark<__COUNTER__> /*mark*/ = {}) { \
+        return #name;                                                  \
+    }                                                                  \
+    static_assert(                                                     \
+        [](auto tag) {                                                 \
+            return requires {                                          \
+                tr_suite_name(tag);                                    \
+            };                                                         \
+        }(::test_runner::detail::SuiteTag{}),                          \
+        "TR_SUITE(" #name                                              \
+        "): this namespace names its suite already; a namespace "      \
+        "takes one TR_SUITE (a nested namespace may name a suite of its own)");
 
 // The suite in scope where the macro is expanded; empty outside any suite.
 #define TR_DETAIL_SUITE_IN_SCOPE() tr_suite_name(::test_runner::detail::SuiteTag{})

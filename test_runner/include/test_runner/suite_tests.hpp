@@ -30,32 +30,31 @@ inline constexpr std::size_t SUITE_FIXTURE_TEST_MACRO_PREFIX = 16;
 
 }  // namespace test_runner::detail
 
-#define TR_SUITE_TEST(suite, name, ...)                                                       \
-    static void suite##_##name();                                                             \
-    [[maybe_unused]] static const ::test_runner::detail::TestRegistration                     \
-        tr_registration_##suite##_##name{                                                     \
-            ::test_runner::detail::describe_named(                                            \
-                #name, &suite##_##name, std::source_location::current(),                      \
-                ::test_runner::detail::SUITE_TEST_MACRO_PREFIX + sizeof(#suite) - 1 +         \
+#define TR_SUITE_TEST(suite, name, ...)                                                        \
+    static void suite##_##name();                                                              \
+    [[maybe_unused]] static const ::test_runner::detail::TestRegistration                      \
+        tr_registration_##suite##_##name{                                                      \
+            ::test_runner::detail::describe_named(                                             \
+                #name, &suite##_##name, std::source_location::current(),                       \
+                ::test_runner::detail::SUITE_TEST_MACRO_PREFIX + sizeof(#suite) - 1 +          \
                     ::test_runner::detail::FIXTURE_NAME_SEPARATOR __VA_OPT__(, ) __VA_ARGS__), \
-            #suite};                                                                          \
+            #suite};                                                                           \
     static void suite##_##name()
 
-#define TR_SUITE_TEST_F(fixture, name, ...)                                                   \
-    namespace {                                                                               \
-    struct tr_fixture_test_##fixture##_##name final : fixture {                               \
-        void tr_test_body();                                                                  \
-    };                                                                                        \
-    }                                                                                         \
-    static void fixture##_##name() {                                                          \
-        ::test_runner::detail::run_fixture_test<tr_fixture_test_##fixture##_##name>();        \
-    }                                                                                         \
-    [[maybe_unused]] static const ::test_runner::detail::TestRegistration                     \
-        tr_registration_##fixture##_##name{                                                   \
-            ::test_runner::detail::describe_named(                                            \
-                #name, &fixture##_##name, std::source_location::current(),                    \
-                ::test_runner::detail::SUITE_FIXTURE_TEST_MACRO_PREFIX + sizeof(#fixture) -   \
-                    1 + ::test_runner::detail::FIXTURE_NAME_SEPARATOR __VA_OPT__(, )          \
-                        __VA_ARGS__),                                                         \
-            #fixture};                                                                        \
+#define TR_SUITE_TEST_F(fixture, name, ...)                                                     \
+    namespace {                                                                                 \
+    struct tr_fixture_test_##fixture##_##name final : fixture {                                 \
+        void tr_test_body();                                                                    \
+    };                                                                                          \
+    }                                                                                           \
+    static void fixture##_##name() {                                                            \
+        ::test_runner::detail::run_fixture_test<tr_fixture_test_##fixture##_##name>();          \
+    }                                                                                           \
+    [[maybe_unused]] static const ::test_runner::detail::TestRegistration                       \
+        tr_registration_##fixture##_##name{                                                     \
+            ::test_runner::detail::describe_named(                                              \
+                #name, &fixture##_##name, std::source_location::current(),                      \
+                ::test_runner::detail::SUITE_FIXTURE_TEST_MACRO_PREFIX + sizeof(#fixture) - 1 + \
+                    ::test_runner::detail::FIXTURE_NAME_SEPARATOR __VA_OPT__(, ) __VA_ARGS__),  \
+            #fixture};                                                                          \
     void tr_fixture_test_##fixture##_##name::tr_test_body()

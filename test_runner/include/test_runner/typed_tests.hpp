@@ -130,11 +130,11 @@ struct StandardLabel {
     static constexpr bool known = false;
 };
 
-#define TR_DETAIL_PLAIN_LABEL(type, text)                   \
-    template <>                                             \
-    struct StandardLabel<type> {                            \
-        static constexpr bool known = true;                 \
-        static std::string text_of() { return text; }       \
+#define TR_DETAIL_PLAIN_LABEL(type, text)             \
+    template <>                                       \
+    struct StandardLabel<type> {                      \
+        static constexpr bool known = true;           \
+        static std::string text_of() { return text; } \
     };
 TR_DETAIL_PLAIN_LABEL(bool, "bool")
 TR_DETAIL_PLAIN_LABEL(char, "char")
@@ -180,7 +180,7 @@ TR_DETAIL_PLAIN_LABEL(std::chrono::hours, "std::chrono::hours")
 // A standard template over its arguments, with its default arguments (an
 // allocator, a comparison, a hash) left out; other arguments than those make
 // a type that needs a label of the author's.
-#define TR_DETAIL_TEMPLATE_LABEL(parameters, type, name, ...)                       \
+#define TR_DETAIL_TEMPLATE_LABEL(parameters, type, name, ...)                      \
     template <parameters>                                                          \
     struct StandardLabel<type> {                                                   \
         static constexpr bool known = true;                                        \
@@ -195,15 +195,15 @@ TR_DETAIL_TEMPLATE_LABEL(class T, std::set<T>, "std::set", T)
 TR_DETAIL_TEMPLATE_LABEL(class T, std::multiset<T>, "std::multiset", T)
 TR_DETAIL_TEMPLATE_LABEL(class T, std::unordered_set<T>, "std::unordered_set", T)
 TR_DETAIL_TEMPLATE_LABEL(class T, std::unordered_multiset<T>, "std::unordered_multiset", T)
-TR_DETAIL_TEMPLATE_LABEL(class K TR_DETAIL_COMMA class V, std::map<K TR_DETAIL_COMMA V>, "std::map", K,
-                         V)
+TR_DETAIL_TEMPLATE_LABEL(class K TR_DETAIL_COMMA class V, std::map<K TR_DETAIL_COMMA V>, "std::map",
+                         K, V)
 TR_DETAIL_TEMPLATE_LABEL(class K TR_DETAIL_COMMA class V, std::multimap<K TR_DETAIL_COMMA V>,
                          "std::multimap", K, V)
 TR_DETAIL_TEMPLATE_LABEL(class K TR_DETAIL_COMMA class V, std::unordered_map<K TR_DETAIL_COMMA V>,
                          "std::unordered_map", K, V)
 TR_DETAIL_TEMPLATE_LABEL(class K TR_DETAIL_COMMA class V,
-                         std::unordered_multimap<K TR_DETAIL_COMMA V>, "std::unordered_multimap",
-                         K, V)
+                         std::unordered_multimap<K TR_DETAIL_COMMA V>, "std::unordered_multimap", K,
+                         V)
 TR_DETAIL_TEMPLATE_LABEL(class A TR_DETAIL_COMMA class B, std::pair<A TR_DETAIL_COMMA B>,
                          "std::pair", A, B)
 TR_DETAIL_TEMPLATE_LABEL(class... Ts, std::tuple<Ts...>, "std::tuple", Ts...)
@@ -293,9 +293,8 @@ struct TypedTestRegistration {
     template <class... Types, class Instance>
     TypedTestRegistration(const TestDescriptor& desc, std::string_view suite,
                           types<Types...>* /*list*/, Instance instance) {
-        (register_typed_test(
-             desc, suite, ListEntry<Types>::label(),
-             instance(std::type_identity<typename LabelledType<Types>::type>{})),
+        (register_typed_test(desc, suite, ListEntry<Types>::label(),
+                             instance(std::type_identity<typename LabelledType<Types>::type>{})),
          ...);
     }
 };
@@ -312,46 +311,47 @@ List* list_of() {
 
 // Declares the body `template <class Param> void name()` and registers one
 // instance per type; the body follows the macro.
-#define TR_TYPED_TEST(name, Param, ...)                                                        \
-    template <class Param>                                                                     \
-    static void name();                                                                        \
-    [[maybe_unused]] static const ::test_runner::detail::TypedTestRegistration                 \
-        tr_registration_##name{                                                                \
+#define TR_TYPED_TEST(name, Param, ...)                                                            \
+    template <class Param>                                                                         \
+    static void name();                                                                            \
+    [[maybe_unused]] static const ::test_runner::detail::TypedTestRegistration                     \
+        tr_registration_##name{                                                                    \
             ::test_runner::detail::describe_named(#name, nullptr, std::source_location::current(), \
                                                   ::test_runner::detail::TYPED_TEST_MACRO_PREFIX), \
-            TR_DETAIL_SUITE_IN_SCOPE(), ::test_runner::detail::list_of<__VA_ARGS__>(),         \
-            []<class T>(std::type_identity<T>) { return &name<T>; }};                                             \
-    template <class Param>                                                                     \
+            TR_DETAIL_SUITE_IN_SCOPE(), ::test_runner::detail::list_of<__VA_ARGS__>(),             \
+            []<class T>(std::type_identity<T>) { return &name<T>; }};                              \
+    template <class Param>                                                                         \
     static void name()
 
-#define TR_DETAIL_TYPED_TEST_F(fixture, name, Param, suite, prefix, ...)                       \
-    namespace {                                                                                \
-    template <class Param>                                                                     \
-    struct tr_typed_test_##fixture##_##name final : fixture<Param> {                           \
-        void tr_test_body();                                                                   \
-    };                                                                                         \
-    }                                                                                          \
-    template <class Param>                                                                     \
-    static void fixture##_##name() {                                                           \
-        ::test_runner::detail::run_fixture_test<tr_typed_test_##fixture##_##name<Param>>();    \
-    }                                                                                          \
-    [[maybe_unused]] static const ::test_runner::detail::TypedTestRegistration                 \
-        tr_registration_##fixture##_##name{                                                    \
-            ::test_runner::detail::describe_named(                                             \
-                #name, nullptr, std::source_location::current(),                               \
+#define TR_DETAIL_TYPED_TEST_F(fixture, name, Param, suite, prefix, ...)                        \
+    namespace {                                                                                 \
+    template <class Param>                                                                      \
+    struct tr_typed_test_##fixture##_##name final : fixture<Param> {                            \
+        void tr_test_body();                                                                    \
+    };                                                                                          \
+    }                                                                                           \
+    template <class Param>                                                                      \
+    static void fixture##_##name() {                                                            \
+        ::test_runner::detail::run_fixture_test<tr_typed_test_##fixture##_##name<Param>>();     \
+    }                                                                                           \
+    [[maybe_unused]] static const ::test_runner::detail::TypedTestRegistration                  \
+        tr_registration_##fixture##_##name{                                                     \
+            ::test_runner::detail::describe_named(                                              \
+                #name, nullptr, std::source_location::current(),                                \
                 prefix + sizeof(#fixture) - 1 + ::test_runner::detail::FIXTURE_NAME_SEPARATOR), \
-            suite, ::test_runner::detail::list_of<__VA_ARGS__>(),                              \
-            []<class T>(std::type_identity<T>) { return &fixture##_##name<T>; }};                                 \
-    template <class Param>                                                                     \
+            suite, ::test_runner::detail::list_of<__VA_ARGS__>(),                               \
+            []<class T>(std::type_identity<T>) { return &fixture##_##name<T>; }};               \
+    template <class Param>                                                                      \
     void tr_typed_test_##fixture##_##name<Param>::tr_test_body()
 
 // A typed test whose fixture is the class template `fixture`; its suite is the
 // TR_SUITE in scope.
-#define TR_TYPED_TEST_F(fixture, name, Param, ...)                                   \
-    TR_DETAIL_TYPED_TEST_F(fixture, name, Param, TR_DETAIL_SUITE_IN_SCOPE(),         \
+#define TR_TYPED_TEST_F(fixture, name, Param, ...)                           \
+    TR_DETAIL_TYPED_TEST_F(fixture, name, Param, TR_DETAIL_SUITE_IN_SCOPE(), \
                            ::test_runner::detail::TYPED_FIXTURE_TEST_MACRO_PREFIX, __VA_ARGS__)
 
 // The same in the suite named after the fixture.
-#define TR_SUITE_TYPED_TEST_F(fixture, name, Param, ...)                             \
-    TR_DETAIL_TYPED_TEST_F(fixture, name, Param, #fixture,                           \
-                           ::test_runner::detail::SUITE_TYPED_FIXTURE_TEST_MACRO_PREFIX, __VA_ARGS__)
+#define TR_SUITE_TYPED_TEST_F(fixture, name, Param, ...)                                 \
+    TR_DETAIL_TYPED_TEST_F(fixture, name, Param, #fixture,                               \
+                           ::test_runner::detail::SUITE_TYPED_FIXTURE_TEST_MACRO_PREFIX, \
+                           __VA_ARGS__)

@@ -73,9 +73,8 @@ std::string failed_check_text(const CheckPlace& where, std::string_view lines,
     return text;
 }
 
-void record_failed_check(const CheckPlace& where, std::string_view lines,
-                         std::string_view context, CheckEnding ending,
-                         std::optional<const CapturedStack*> raised_stack) {
+void record_failed_check(const CheckPlace& where, std::string_view lines, std::string_view context,
+                         CheckEnding ending, std::optional<const CapturedStack*> raised_stack) {
     std::string text = failed_check_text(where, lines, context);
     const std::shared_ptr<FailedChecks>& checks = bound_failed_checks();
     const std::shared_ptr<const CapturedStack> stack =

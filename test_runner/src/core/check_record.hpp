@@ -37,8 +37,8 @@ class CapturedStack;
 // test's failure: the calling thread's, or raised_stack when given (a failure
 // raised on a helper thread and caught once its stack unwound; null for an
 // exception, which has no stack to show).
-void record_failed_check(const CheckPlace& where, std::string_view lines,
-                         std::string_view context, CheckEnding ending = CheckEnding::goes_on,
+void record_failed_check(const CheckPlace& where, std::string_view lines, std::string_view context,
+                         CheckEnding ending = CheckEnding::goes_on,
                          std::optional<const CapturedStack*> raised_stack = std::nullopt);
 
 }  // namespace test_runner

@@ -27,8 +27,8 @@ FailedChecks::~FailedChecks() {
     (void)close();
 }
 
-bool FailedChecks::add(const CheckPlace& where,
-                       const std::shared_ptr<const CapturedStack>& stack, std::string_view text) {
+bool FailedChecks::add(const CheckPlace& where, const std::shared_ptr<const CapturedStack>& stack,
+                       std::string_view text) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (closed_)
         return false;

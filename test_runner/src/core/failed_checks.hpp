@@ -63,8 +63,7 @@ public:
                                       std::string_view text);
 
 private:
-    void count_locked(const CheckPlace& where,
-                      const std::shared_ptr<const CapturedStack>& stack);
+    void count_locked(const CheckPlace& where, const std::shared_ptr<const CapturedStack>& stack);
 
     std::string_view test_name_;
     mutable std::mutex mutex_;

@@ -22,9 +22,8 @@ struct Fields<TestResult> {
 
 template <>
 struct Fields<RaisedFailure> {
-    static constexpr auto list =
-        std::tuple{&RaisedFailure::message, &RaisedFailure::text, &RaisedFailure::output_at,
-                   &RaisedFailure::checks};
+    static constexpr auto list = std::tuple{&RaisedFailure::message, &RaisedFailure::text,
+                                            &RaisedFailure::output_at, &RaisedFailure::checks};
 };
 
 template <>
@@ -42,11 +41,10 @@ struct Fields<TestProperty> {
 // the index of the test that the record travels with.
 template <>
 struct Fields<CompletedTest> {
-    static constexpr auto list =
-        std::tuple{&CompletedTest::result,        &CompletedTest::exec_time,
-                   &CompletedTest::output,        &CompletedTest::measured_time,
-                   &CompletedTest::raised,        &CompletedTest::earlier_tries,
-                   &CompletedTest::properties};
+    static constexpr auto list = std::tuple{
+        &CompletedTest::result,        &CompletedTest::exec_time, &CompletedTest::output,
+        &CompletedTest::measured_time, &CompletedTest::raised,    &CompletedTest::earlier_tries,
+        &CompletedTest::properties};
     static constexpr std::size_t left_out = 1;
 };
 

@@ -167,10 +167,9 @@ std::span<SharedFixture* const> shared_fixtures() {
         r.ordered.clear();
         for (const auto& fixture : r.fixtures)
             r.ordered.push_back(fixture.get());
-        std::stable_sort(r.ordered.begin(), r.ordered.end(),
-                         [](const SharedFixture* a, const SharedFixture* b) {
-                             return a->scope < b->scope;
-                         });
+        std::stable_sort(
+            r.ordered.begin(), r.ordered.end(),
+            [](const SharedFixture* a, const SharedFixture* b) { return a->scope < b->scope; });
     }
     return r.ordered;
 }
@@ -217,15 +216,15 @@ SharedFixtureRegistration::SharedFixtureRegistration(const SharedFixtureType& ty
                                                      std::string_view suite,
                                                      std::source_location where) {
     add(type, type_name,
-        suite.empty() ? SharedFixture::Scope::program : SharedFixture::Scope::suites, suite,
-        where);
+        suite.empty() ? SharedFixture::Scope::program : SharedFixture::Scope::suites, suite, where);
 }
 
 void* shared_fixture_object(const SharedFixtureType& type) {
     const SharedFixture* fixture = find(type);
     if (fixture == nullptr)
-        fail("test_runner::shared_fixture: no TR_SUITE_FIXTURE or TR_PROGRAM_FIXTURE registers "
-             "this type");
+        fail(
+            "test_runner::shared_fixture: no TR_SUITE_FIXTURE or TR_PROGRAM_FIXTURE registers "
+            "this type");
     void* object = fixture->object.load();
     if (object == nullptr)
         fail("test_runner::shared_fixture: " + kind_of(*fixture) +

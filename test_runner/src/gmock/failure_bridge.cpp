@@ -96,8 +96,8 @@ struct GoogleTestBridge {
 };
 
 const bool registered = [] {
-    register_runner_fixture(detail::shared_fixture_type<GoogleTestBridge>,
-                            "GoogleTest's failures", std::source_location::current());
+    register_runner_fixture(detail::shared_fixture_type<GoogleTestBridge>, "GoogleTest's failures",
+                            std::source_location::current());
     return true;
 }();
 

@@ -66,10 +66,10 @@ void SharedFixtureRun::finish(bool tests_left_running) {
         // No test is left to carry the failure: it goes to standard error.
         if (const std::optional<SharedFailure> failure =
                 tear_down_shared_fixture(*use->fixture, capture_)) {
-            (void)write_all(STDERR_FILENO,
-                            failure->output + failure_text(current_thread_name(),
-                                                           current_thread_id(),
-                                                           place_of(failure->place), failure->shown));
+            (void)write_all(
+                STDERR_FILENO,
+                failure->output + failure_text(current_thread_name(), current_thread_id(),
+                                               place_of(failure->place), failure->shown));
         }
     }
     uses_.clear();

@@ -1,6 +1,8 @@
 // The checks of more_checks.hpp: which values they accept and refuse, what
 // their failures read, their non-fatal twins; C strings in EQ and NE; failures
 // that the test adds itself.
+#include "test_runner/more_checks.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,7 +16,6 @@
 #include "core/check_binding.hpp"
 #include "core/failed_checks.hpp"
 #include "test_runner/assertions.hpp"
-#include "test_runner/more_checks.hpp"
 
 namespace test_runner {
 namespace {
@@ -44,9 +45,9 @@ TEST(MoreChecks, DoubleAndFloatEqualityWithinFourUnitsInTheLastPlace) {
         bool holds;
     };
     const Case cases[] = {
-        {1.0, 4, true},      {1.0, 5, false},   {1.0, -4, true},    {1.0, -5, false},
-        {-2.5, 4, true},     {-2.5, -5, false}, {0.0, 4, true},     {0.0, -4, true},
-        {-0.0, 3, true},     {1e300, 4, true},  {1e-300, 5, false},
+        {1.0, 4, true},  {1.0, 5, false},   {1.0, -4, true},    {1.0, -5, false},
+        {-2.5, 4, true}, {-2.5, -5, false}, {0.0, 4, true},     {0.0, -4, true},
+        {-0.0, 3, true}, {1e300, 4, true},  {1e-300, 5, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.steps));
@@ -145,10 +146,10 @@ TEST(MoreChecks, PredicatesOfEveryArity) {
     EXPECT_EQ(evaluations, 1);
     EXPECT_EQ(raised_by([] { TR_ASSERT_PRED2(std::equal_to<>(), 2, 3); }),
               "assertion `std::equal_to<>()(2, 3)` failed\n 2: 2\n 3: 3");
-    EXPECT_EQ(raised_by([] { TR_ASSERT_PRED4([](int, int, int, int) { return false; }, 1, 2, 3,
-                                             4); }),
-              "assertion `[](int, int, int, int) { return false; }(1, 2, 3, 4)` failed\n 1: 1\n "
-              "2: 2\n 3: 3\n 4: 4");
+    EXPECT_EQ(
+        raised_by([] { TR_ASSERT_PRED4([](int, int, int, int) { return false; }, 1, 2, 3, 4); }),
+        "assertion `[](int, int, int, int) { return false; }(1, 2, 3, 4)` failed\n 1: 1\n "
+        "2: 2\n 3: 3\n 4: 4");
     const std::string five = raised_by([] {
         const std::string a = "x";
         TR_ASSERT_PRED5(all_equal<std::string>, a, a, a, a, std::string("y"));

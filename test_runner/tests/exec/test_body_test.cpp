@@ -227,8 +227,9 @@ void records_then_fails() {
 }
 std::source_location elsewhere;
 void records_on_another_thread() {
-    std::thread([] { record_property("where", "elsewhere", elsewhere = std::source_location::current()); })
-        .join();
+    std::thread([] {
+        record_property("where", "elsewhere", elsewhere = std::source_location::current());
+    }).join();
 }
 
 // A test's properties are its record's, in the order of their keys' first
@@ -236,9 +237,9 @@ void records_on_another_thread() {
 // test's own thread records them.
 TEST_F(RunTestBody, PropertiesOfTheTest) {
     const CompletedTest done = run(described("records", records_properties));
-    EXPECT_EQ(done.properties, (std::vector<TestProperty>{
-                                   {"rows", "13"}, {"source", "a.csv"}, {"ratio", "0.25"},
-                                   {"done", "true"}}));
+    EXPECT_EQ(done.properties,
+              (std::vector<TestProperty>{
+                  {"rows", "13"}, {"source", "a.csv"}, {"ratio", "0.25"}, {"done", "true"}}));
     EXPECT_EQ(run(described("fails", records_then_fails)).properties,
               (std::vector<TestProperty>{{"stage", "parsing"}}));
     EXPECT_EQ(run(described("passes", passes)).properties, std::vector<TestProperty>{});

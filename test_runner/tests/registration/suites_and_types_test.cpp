@@ -228,27 +228,26 @@ TEST_F(RunTyped, EachTestRunsTheBodyWithItsType) {
     for (const std::string_view name :
          {"outer::holds_values::int", "outer::holds_values::std::map<int, int>",
           "outer::holds_values::money", "outer::chosen_name::short", "outer::chosen_name::double",
-          "outer::starts_empty::char", "outer::starts_empty::std::string",
-          "parser::reads_sections", "lexer::reads_sections", "Document::keeps_order"}) {
+          "outer::starts_empty::char", "outer::starts_empty::std::string", "parser::reads_sections",
+          "lexer::reads_sections", "Document::keeps_order"}) {
         const test_runner::CompletedTest done = run(name);
         EXPECT_EQ(done.result, test_runner::TestResult::ok()) << name << "\n" << done.output;
     }
-    EXPECT_EQ(events(),
-              (std::vector<std::string>{
-                  std::string("holds_values ") + typeid(int).name() + " " +
-                      std::to_string(sizeof(int)),
-                  std::string("holds_values ") + typeid(std::map<int, int>).name() + " " +
-                      std::to_string(sizeof(std::map<int, int>)),
-                  std::string("holds_values ") + typeid(Money).name() + " " +
-                      std::to_string(sizeof(Money)),
-                  "chosen_name " + std::to_string(sizeof(short)),
-                  "chosen_name " + std::to_string(sizeof(double)),
-                  "Box sees 7 1",
-                  "Box sees 7 " + std::to_string(sizeof(std::string)),
-                  "parser::reads_sections",
-                  "lexer::reads_sections",
-                  "Document sees first",
-              }));
+    EXPECT_EQ(events(), (std::vector<std::string>{
+                            std::string("holds_values ") + typeid(int).name() + " " +
+                                std::to_string(sizeof(int)),
+                            std::string("holds_values ") + typeid(std::map<int, int>).name() + " " +
+                                std::to_string(sizeof(std::map<int, int>)),
+                            std::string("holds_values ") + typeid(Money).name() + " " +
+                                std::to_string(sizeof(Money)),
+                            "chosen_name " + std::to_string(sizeof(short)),
+                            "chosen_name " + std::to_string(sizeof(double)),
+                            "Box sees 7 1",
+                            "Box sees 7 " + std::to_string(sizeof(std::string)),
+                            "parser::reads_sections",
+                            "lexer::reads_sections",
+                            "Document sees first",
+                        }));
 }
 
 TEST_F(RunTyped, ATypedFixtureTestFailsAsAnyOther) {

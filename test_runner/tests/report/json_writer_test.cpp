@@ -252,10 +252,13 @@ TEST(JsonWriter, TheResultLineCarriesTheTestsProperties) {
     };
     const std::vector<Case> cases = {
         {"none", TestResult::ok(), {}, start + "\"event\": \"ok\" }\n"},
-        {"two", TestResult::ok(), {{"rows", "12"}, {"source", "a.csv"}},
+        {"two",
+         TestResult::ok(),
+         {{"rows", "12"}, {"source", "a.csv"}},
          start + "\"event\": \"ok\", \"properties\": { \"rows\": \"12\", \"source\": "
                  "\"a.csv\" } }\n"},
-        {"escaped, after the message", TestResult::failed_with_message("why"),
+        {"escaped, after the message",
+         TestResult::failed_with_message("why"),
          {{"q\"", "line\nbreak"}},
          start + "\"event\": \"failed\", \"message\": \"why\", \"properties\": { \"q\\\"\": "
                  "\"line\\nbreak\" } }\n"},

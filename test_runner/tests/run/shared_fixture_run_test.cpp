@@ -185,8 +185,9 @@ protected:
         program_set_ups = 0;
     }
 
-    static Records run(const std::vector<test_runner::TestDescriptor>& tests, std::size_t threads = 1,
-                test_runner::TryLimits tries = {}, bool fail_fast = false) {
+    static Records run(const std::vector<test_runner::TestDescriptor>& tests,
+                       std::size_t threads = 1, test_runner::TryLimits tries = {},
+                       bool fail_fast = false) {
         std::vector<const test_runner::TestDescriptor*> plan;
         for (const auto& desc : tests)
             plan.push_back(&desc);
@@ -205,16 +206,16 @@ protected:
 // and torn down right after the last one is settled, before that one's
 // result goes out; the program fixture spans the whole run.
 TEST_F(SharedFixtureRun, SetUpBeforeTheFirstTestOfItsSuiteAndTornDownAfterTheLast) {
-    const auto results = run({test("books::a"), test("other"), test("stock::a", uses_the_warehouse),
-                              test("stock::b", uses_the_warehouse), test("audit::a"),
-                              test("zebra")});
+    const auto results =
+        run({test("books::a"), test("other"), test("stock::a", uses_the_warehouse),
+             test("stock::b", uses_the_warehouse), test("audit::a"), test("zebra")});
     EXPECT_EQ(shared_log.take(),
-              (std::vector<std::string>{
-                  "set up Premises", "set up Ledger", "run books::a", "result books::a ok",
-                  "run other", "result other ok", "set up Warehouse", "run stock::a",
-                  "result stock::a ok", "run stock::b", "tear down Warehouse",
-                  "result stock::b ok", "run audit::a", "tear down Ledger", "result audit::a ok",
-                  "run zebra", "tear down Premises", "result zebra ok"}));
+              (std::vector<std::string>{"set up Premises", "set up Ledger", "run books::a",
+                                        "result books::a ok", "run other", "result other ok",
+                                        "set up Warehouse", "run stock::a", "result stock::a ok",
+                                        "run stock::b", "tear down Warehouse", "result stock::b ok",
+                                        "run audit::a", "tear down Ledger", "result audit::a ok",
+                                        "run zebra", "tear down Premises", "result zebra ok"}));
 }
 
 // In parallel, the object outlives every test that uses it: each test sleeps
@@ -250,8 +251,9 @@ TEST_F(SharedFixtureRun, NothingIsSetUpForTestsThatItDoesNotServe) {
     EXPECT_EQ(shared_log.take(),
               (std::vector<std::string>{"set up Premises", "run elsewhere", "tear down Premises",
                                         "result elsewhere failed"}));
-    EXPECT_NE(results.record("elsewhere").output.find(
-                  "test_runner::shared_fixture: the suite fixture `Warehouse` is not set up"),
+    EXPECT_NE(results.record("elsewhere")
+                  .output.find(
+                      "test_runner::shared_fixture: the suite fixture `Warehouse` is not set up"),
               std::string::npos)
         << results.record("elsewhere").output;
 }
@@ -263,11 +265,10 @@ TEST_F(SharedFixtureRun, RetriesKeepTheFixtureUntilTheLastTry) {
     test_runner::TryLimits tries;
     tries.retries = 3;
     const auto results = run({test("stock::flaky", fails_once)}, 1, tries);
-    EXPECT_EQ(shared_log.take(),
-              (std::vector<std::string>{"set up Premises", "set up Warehouse", "run stock::flaky",
-                                        "run stock::flaky", "run stock::flaky",
-                                        "tear down Warehouse", "tear down Premises",
-                                        "result stock::flaky ok"}));
+    EXPECT_EQ(shared_log.take(), (std::vector<std::string>{
+                                     "set up Premises", "set up Warehouse", "run stock::flaky",
+                                     "run stock::flaky", "run stock::flaky", "tear down Warehouse",
+                                     "tear down Premises", "result stock::flaky ok"}));
 }
 
 // A run that stops early tears down what it set up once its tests are done.
@@ -315,10 +316,13 @@ TEST_F(SharedFixtureRun, AFailedSetUpFailsEveryTestOfItsSuiteWithItsText) {
         test_runner::TestDescriptor expects_failure = test("stock::expects_failure");
         expects_failure.should_panic = test_runner::ShouldPanic::yes();
         const auto results = run({test("stock::a"), expects_failure, test("zebra")});
-        std::vector<std::string> expected = {"set up Premises", "set up Warehouse",
+        std::vector<std::string> expected = {"set up Premises",
+                                             "set up Warehouse",
                                              "result stock::a failed",
-                                             "result stock::expects_failure failed", "run zebra",
-                                             "tear down Premises", "result zebra ok"};
+                                             "result stock::expects_failure failed",
+                                             "run zebra",
+                                             "tear down Premises",
+                                             "result zebra ok"};
         if (c.destroyed)
             expected.insert(expected.begin() + 2, "tear down Warehouse");
         EXPECT_EQ(shared_log.take(), expected);

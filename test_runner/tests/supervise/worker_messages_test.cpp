@@ -18,7 +18,8 @@ namespace {
 using std::chrono::milliseconds;
 
 RaisedFailure raised(const std::string& tag) {
-    return RaisedFailure{"message " + tag, "text " + tag + "\n", 17, "check failed at " + tag + "\n"};
+    return RaisedFailure{"message " + tag, "text " + tag + "\n", 17,
+                         "check failed at " + tag + "\n"};
 }
 
 FailedTry failed_try(const std::string& tag) {
@@ -276,8 +277,9 @@ TEST(MessageReader, JoinsThePiecesOfEachMessageApart) {
     std::vector<std::string> result_blocks;
     std::vector<std::string> crash_blocks;
     // Each message's blocks as its writer would send them.
-    for (auto [kind, text, blocks] : {std::tuple{MessageKind::result, &result, &result_blocks},
-                                      std::tuple{MessageKind::crash_output, &crash, &crash_blocks}}) {
+    for (auto [kind, text, blocks] :
+         {std::tuple{MessageKind::result, &result, &result_blocks},
+          std::tuple{MessageKind::crash_output, &crash, &crash_blocks}}) {
         Pipe pipe;
         FrameBlock block;
         ASSERT_TRUE(block.add_message(pipe.write_end(), kind, 5, *text));
