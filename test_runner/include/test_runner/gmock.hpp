@@ -44,8 +44,9 @@ namespace test_runner::detail {
 // Stages the failure of TR_CHECK_THAT or TR_ASSERT_THAT: the claim
 // "{value} matches {matcher}", then the three labelled lines.
 void stage_match(Severity severity, std::string_view value_expression,
-                 std::string_view matcher_expression, std::string value, std::string description,
-                 std::string explanation, std::string_view message, std::source_location where);
+                 std::string_view matcher_expression, std::string_view value,
+                 std::string_view description, std::string_view explanation,
+                 std::string_view message, std::source_location where);
 
 template <class T>
 std::string matched_value_text(const T& value) {

@@ -39,7 +39,9 @@
 //       static constexpr std::string_view value = "Money";
 //   };
 //
-// Apart from test_runner.hpp: labels of standard types need their headers.
+// Typed tests take no options (their list of types comes last, in place of
+// them): a test skips itself with test_runner::skip(). Apart from
+// test_runner.hpp: labels of standard types need their headers.
 #pragma once
 
 #include <array>

@@ -30,8 +30,9 @@ std::string labelled(std::string_view label, std::string_view text) {
 // The three lines come after the first as notes, their labels right-aligned
 // on the longest one, "expected".
 void stage_match(Severity severity, std::string_view value_expression,
-                 std::string_view matcher_expression, std::string value, std::string description,
-                 std::string explanation, std::string_view message, std::source_location where) {
+                 std::string_view matcher_expression, std::string_view value,
+                 std::string_view description, std::string_view explanation,
+                 std::string_view message, std::source_location where) {
     StagedFailure failure;
     failure.severity = severity;
     failure.where = where;
