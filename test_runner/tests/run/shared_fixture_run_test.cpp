@@ -392,4 +392,29 @@ TEST_F(SharedFixtureRun, AFailedProgramFixtureFailsEveryTest) {
     EXPECT_EQ(program_set_ups.load(), 1);
 }
 
+// A listing sets nothing up; the same program's run does, through the same
+// entry.
+TEST_F(SharedFixtureRun, AListingSetsNothingUp) {
+    static const test_runner::TestDescriptor tests[] = {test("stock::a", uses_the_warehouse),
+                                                        test("zebra")};
+    std::string name = "shared_fixture_tests";
+    std::string list = "--list";
+    std::string one_thread = "--test-threads=1";
+    char* listing[] = {name.data(), list.data(), nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(test_runner::test_main_static(2, listing, tests), 0);
+    const std::string listed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(listed, "stock::a: test\nzebra: test\n\n2 tests, 0 benchmarks\n");
+    EXPECT_EQ(shared_log.take(), std::vector<std::string>{});
+    EXPECT_EQ(program_set_ups.load(), 0);
+
+    char* running[] = {name.data(), one_thread.data(), nullptr};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(test_runner::test_main_static(2, running, tests), 0);
+    (void)testing::internal::GetCapturedStdout();
+    EXPECT_EQ(program_set_ups.load(), 1);
+    const std::vector<std::string> log = shared_log.take();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "set up Warehouse"), 1);
+}
+
 }  // namespace
