@@ -237,6 +237,13 @@ def medians(figures, key, times):
     return {name: statistics.median(values) for name, values in times.items()}
 
 
+def minimums(figures, key, times):
+    """Keeps the pooled times under key in figures; gives the fastest run per command: on a
+    machine others share, what a compiler needs is closest to its fastest run."""
+    figures[key] = times
+    return {name: min(values) for name, values in times.items()}
+
+
 def add_time_ratio(table, measure, a, b, limit=None):
     """A row "a / b = ratio", checked against limit (at most limit times b) when given."""
     figure = f'{seconds_text(a)} / {seconds_text(b)} = {a / b:.2f}x'
@@ -457,14 +464,16 @@ def compile_section(table, build, quick, figures):
     """Compiler time over one test file of 1,000 tests with three checks each (the third a
     non-fatal one), ours against GoogleTest's: the same compiler and flags (-std=c++20 -O0,
     both include directories, no precompiled header), the object written to a scratch
-    directory."""
+    directory. Then the same with gMock's matchers in each check: TR_CHECK_THAT against
+    EXPECT_THAT."""
     bench = build / 'bench'
     compiler = cmake_cache_value(build, 'CMAKE_CXX_COMPILER')
     include = Path(__file__).resolve().parent.parent / 'test_runner' / 'include'
-    for program in ('checks_ours_1000', 'checks_gtest_1000'):
+    for program in ('checks_ours_1000', 'checks_gtest_1000', 'checks_ours_that_1000',
+                    'checks_gtest_that_1000'):
         subprocess.run([str(bench / program)], check=True, stdout=subprocess.DEVNULL)
 
-    table.section('test files: compile time at -O0 (median wall time)')
+    table.section('test files: compile time at -O0 (median wall time; fastest run)')
     wait_for_quiet(figures, 'compile')
     note('compile: 1,000 tests of three checks (one non-fatal), ours against GoogleTest')
     with tempfile.TemporaryDirectory() as tmp:
@@ -483,11 +492,25 @@ def compile_section(table, build, quick, figures):
         m = medians(figures, 'compile_1k_checks', t)
         add_time_ratio(table, '1,000 tests x 3 checks: ours / GoogleTest', m['ours'],
                        m['gtest'], 0.5)
+        f = minimums(figures, 'compile_1k_checks_fastest', t)
+        add_time_ratio(table, '1,000 tests x 3 checks, fastest runs: ours / GoogleTest',
+                       f['ours'], f['gtest'], 0.5)
         # The compiler is one busy process: on a loaded machine its CPU time (median of
         # the rounds' means) says more than its wall time.
         c = medians(figures, 'compile_1k_checks_cpu', cpu)
         add_time_ratio(table, '1,000 tests x 3 checks, CPU time: ours / GoogleTest',
                        c['ours'], c['gtest'])
+        note('compile: 1,000 tests of three gMock matcher checks, TR_CHECK_THAT against '
+             'EXPECT_THAT')
+        t = hyperfine_rounds([('ours', command(bench / 'checks_ours_that_1000.cpp')),
+                              ('gtest', command(bench / 'checks_gtest_that_1000.cpp'))],
+                             2 if quick else 4, 1 if quick else 2, 0)
+        m = medians(figures, 'compile_1k_matchers', t)
+        add_time_ratio(table, '1,000 tests x 3 matchers: TR_CHECK_THAT / EXPECT_THAT',
+                       m['ours'], m['gtest'])
+        f = minimums(figures, 'compile_1k_matchers_fastest', t)
+        add_time_ratio(table, '1,000 tests x 3 matchers, fastest runs: TR_CHECK_THAT / '
+                       'EXPECT_THAT', f['ours'], f['gtest'])
         t = hyperfine_rounds([('ours', command(Path(tmp) / 'headers_ours.cpp')),
                               ('gtest', command(Path(tmp) / 'headers_gtest.cpp'))],
                              2 if quick else 4, 3 if quick else 5, 1)

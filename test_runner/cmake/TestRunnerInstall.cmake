@@ -1,5 +1,7 @@
 # Install rules of the runner: headers, the area libraries and the library
-# with a main that runs the registered tests (test_runner::main), the package
+# with a main that runs the registered tests (test_runner::main), the bridge
+# to GoogleTest when it was built (test_runner::gmock, an export of its own,
+# which the package configuration loads when GoogleTest is found), the package
 # configuration (find_package(test_runner 1.0 CONFIG)), the CTest discovery
 # module and the licence.
 include(CMakePackageConfigHelpers)
@@ -16,6 +18,15 @@ install(TARGETS test_runner_core test_runner_cli test_runner_report test_runner_
 install(EXPORT test_runnerTargets
         NAMESPACE test_runner::
         DESTINATION ${TEST_RUNNER_CMAKE_DIR})
+if(TARGET test_runner_gmock)
+    install(TARGETS test_runner_gmock
+            EXPORT test_runnerGmockTargets
+            ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+            INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    install(EXPORT test_runnerGmockTargets
+            NAMESPACE test_runner::
+            DESTINATION ${TEST_RUNNER_CMAKE_DIR})
+endif()
 
 configure_package_config_file(cmake/test_runnerConfig.cmake.in
     ${PROJECT_BINARY_DIR}/test_runnerConfig.cmake

@@ -89,12 +89,26 @@ concept own_equality = requires(const L& left, const R& right) {
 template <class T>
 concept item_sequence = sequence<T> && !text_like<T> && !std::same_as<item_of<T>, T>;
 
+// A character pointer or array: a C string, which compares as the text it
+// holds, as its debug text shows it, rather than as an address.
+template <class T>
+inline constexpr bool pointer_or_array = std::is_pointer_v<T> || std::is_array_v<T>;
+template <class T>
+using pointed_to = std::remove_cv_t<std::remove_pointer_t<std::decay_t<T>>>;
+template <class T>
+concept c_string = pointer_or_array<T> && std::same_as<char, pointed_to<T>>;
+
 // The values' own operator== wherever they have one; item by item only where
 // they have none (a container against a braced list, vectors of different
-// item types), and integers as numbers.
+// item types), integers as numbers and two C strings as texts (null only
+// equal to null).
 template <class L, class R>
 bool values_equal(const L& left, const R& right) {
-    if constexpr (plain_integer<L> && plain_integer<R>) {
+    if constexpr (c_string<L> && c_string<R>) {
+        const char* l = left;
+        const char* r = right;
+        return l == nullptr || r == nullptr ? l == r : std::string_view(l) == std::string_view(r);
+    } else if constexpr (plain_integer<L> && plain_integer<R>) {
         return std::cmp_equal(left, right);
     } else if constexpr (own_equality<L, R>) {
         return static_cast<bool>(left == right);

@@ -1,6 +1,7 @@
 // The runner's entry and everything a test program needs: registration
-// (TR_TEST, TR_TEST_F, TR_TEST_CASES, TR_SUITE), the checks, context notes, the
-// failure type, skipping at run time.
+// (TR_TEST, TR_TEST_F, TR_TEST_CASES, TR_SUITE, TR_SUITE_TEST), shared
+// fixtures, the checks, context notes, the failure type, skipping at run time.
+// Typed tests come with typed_tests.hpp, gMock's matchers with gmock.hpp.
 //
 // Output capture: what a test prints through std::cout, std::cerr and std::clog
 // on its own thread is kept in a buffer of that test, and shown only in the
@@ -18,9 +19,13 @@
 #include "test_runner/context.hpp"
 #include "test_runner/death.hpp"
 #include "test_runner/fixture.hpp"
+#include "test_runner/more_checks.hpp"
+#include "test_runner/record_property.hpp"
 #include "test_runner/registration.hpp"
+#include "test_runner/shared_fixture.hpp"
 #include "test_runner/skip.hpp"
 #include "test_runner/suite.hpp"
+#include "test_runner/suite_tests.hpp"
 #include "test_runner/test_cases.hpp"
 #include "test_runner/test_descriptor.hpp"
 

@@ -52,14 +52,21 @@ std::string_view ending_note(CheckEnding ending) {
 
 }  // namespace
 
-std::string failed_check_text(std::source_location where, std::string_view lines,
+std::string failed_check_text(const CheckPlace& where, std::string_view lines,
                               std::string_view context) {
     std::string text(FAILED_CHECK_TEXT_START);
     text += where.file_name();
-    text += ':';
-    text += std::to_string(where.line());
-    text += ':';
-    text += std::to_string(where.column());
+    // A place without a line (a failure that another library reported with
+    // no place of its own) is its file alone, one without a column its file
+    // and line.
+    if (where.line() != 0) {
+        text += ':';
+        text += std::to_string(where.line());
+        if (where.column() != 0) {
+            text += ':';
+            text += std::to_string(where.column());
+        }
+    }
     text += ":\n";
     text += lines;
     text += '\n';
@@ -67,9 +74,8 @@ std::string failed_check_text(std::source_location where, std::string_view lines
     return text;
 }
 
-void record_failed_check(std::source_location where, std::string_view lines,
-                         std::string_view context, CheckEnding ending,
-                         std::optional<const CapturedStack*> raised_stack) {
+void record_failed_check(const CheckPlace& where, std::string_view lines, std::string_view context,
+                         CheckEnding ending, std::optional<const CapturedStack*> raised_stack) {
     break_on_failure_point();
     std::string text = failed_check_text(where, lines, context);
     const std::shared_ptr<FailedChecks>& checks = bound_failed_checks();

@@ -1,6 +1,7 @@
 // Recording a failed check that lets the test go on:
 //
-//   check failed at {file}:{line}:{col}:
+//   check failed at {file}:{line}:{col}:   ("{file}:{line}:" at a place
+//                                           without a column)
 //   {the lines of the failure}
 //   context: {note}                      (one per live note, outermost first)
 //
@@ -11,9 +12,10 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "core/check_place.hpp"
 
 namespace test_runner {
 
@@ -25,7 +27,7 @@ enum class CheckEnding { goes_on, ends_thread };
 inline constexpr std::string_view FAILED_CHECK_TEXT_START = "check failed at ";
 
 // The text above; context is the note lines, each ending in "\n".
-std::string failed_check_text(std::source_location where, std::string_view lines,
+std::string failed_check_text(const CheckPlace& where, std::string_view lines,
                               std::string_view context);
 
 class CapturedStack;
@@ -35,8 +37,8 @@ class CapturedStack;
 // test's failure: the calling thread's, or raised_stack when given (a failure
 // raised on a helper thread and caught once its stack unwound; null for an
 // exception, which has no stack to show).
-void record_failed_check(std::source_location where, std::string_view lines,
-                         std::string_view context, CheckEnding ending = CheckEnding::goes_on,
+void record_failed_check(const CheckPlace& where, std::string_view lines, std::string_view context,
+                         CheckEnding ending = CheckEnding::goes_on,
                          std::optional<const CapturedStack*> raised_stack = std::nullopt);
 
 }  // namespace test_runner

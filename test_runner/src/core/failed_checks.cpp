@@ -27,8 +27,8 @@ FailedChecks::~FailedChecks() {
     (void)close();
 }
 
-bool FailedChecks::add(std::source_location where,
-                       const std::shared_ptr<const CapturedStack>& stack, std::string_view text) {
+bool FailedChecks::add(const CheckPlace& where, const std::shared_ptr<const CapturedStack>& stack,
+                       std::string_view text) {
     const std::lock_guard<std::mutex> lock(mutex_);
     if (closed_)
         return false;
@@ -59,7 +59,7 @@ FailedChecks::Summary FailedChecks::close() {
     return std::exchange(summary_, {});
 }
 
-std::string FailedChecks::charge_running(std::source_location where,
+std::string FailedChecks::charge_running(const CheckPlace& where,
                                          const std::shared_ptr<const CapturedStack>& stack,
                                          std::string_view text) {
     std::string names;
@@ -75,7 +75,7 @@ std::string FailedChecks::charge_running(std::source_location where,
     return names;
 }
 
-void FailedChecks::count_locked(std::source_location where,
+void FailedChecks::count_locked(const CheckPlace& where,
                                 const std::shared_ptr<const CapturedStack>& stack) {
     if (summary_.count++ == 0) {
         summary_.first_place = where;

@@ -10,9 +10,10 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <string_view>
+
+#include "core/check_place.hpp"
 
 namespace test_runner {
 
@@ -23,7 +24,7 @@ public:
     // What the test's thread reads once the test function has returned.
     struct Summary {
         std::size_t count = 0;
-        std::source_location first_place{};
+        CheckPlace first_place{};
         std::shared_ptr<const CapturedStack> first_stack{};
         // The texts of the test's own failed checks as they were printed, in
         // the order in which they failed.
@@ -44,7 +45,7 @@ public:
     // Counts a failed check of this test and keeps its text, which the caller
     // prints; the first one keeps its place and stack. False once the record
     // is closed: the check then counts for no test through this record.
-    bool add(std::source_location where, const std::shared_ptr<const CapturedStack>& stack,
+    bool add(const CheckPlace& where, const std::shared_ptr<const CapturedStack>& stack,
              std::string_view text);
 
     // How many checks have failed so far.
@@ -57,13 +58,12 @@ public:
     // Charges a check that failed on a thread of no test to every running
     // record: each counts it and keeps its text. Gives the names of those
     // tests, ", " between them (empty when no test runs).
-    static std::string charge_running(std::source_location where,
+    static std::string charge_running(const CheckPlace& where,
                                       const std::shared_ptr<const CapturedStack>& stack,
                                       std::string_view text);
 
 private:
-    void count_locked(std::source_location where,
-                      const std::shared_ptr<const CapturedStack>& stack);
+    void count_locked(const CheckPlace& where, const std::shared_ptr<const CapturedStack>& stack);
 
     std::string_view test_name_;
     mutable std::mutex mutex_;

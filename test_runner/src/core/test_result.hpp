@@ -81,6 +81,14 @@ struct FailedTry {
     friend bool operator==(const FailedTry&, const FailedTry&) = default;
 };
 
+// A key and a value that a test recorded (test_runner::record_property).
+struct TestProperty {
+    std::string key{};
+    std::string value{};
+
+    friend bool operator==(const TestProperty&, const TestProperty&) = default;
+};
+
 // A completed test, as a test thread hands it to the main thread.
 struct CompletedTest {
     TestDescriptor desc{};
@@ -97,6 +105,10 @@ struct CompletedTest {
     // The tries that failed before this one, oldest first (TEST_RUNNER_RETRIES):
     // this record is of try earlier_tries.size() + 1.
     std::vector<FailedTry> earlier_tries{};
+    // What the test recorded with test_runner::record_property, in the order
+    // of the keys' first records (a key recorded again keeps its place, with
+    // its last value).
+    std::vector<TestProperty> properties{};
 
     std::size_t try_number() const { return earlier_tries.size() + 1; }
 };

@@ -32,13 +32,19 @@ struct Fields<FailedTry> {
                                             &FailedTry::measured_time, &FailedTry::raised};
 };
 
+template <>
+struct Fields<TestProperty> {
+    static constexpr auto list = std::tuple{&TestProperty::key, &TestProperty::value};
+};
+
 // The descriptor stays behind: both ends take it from the program's list, by
 // the index of the test that the record travels with.
 template <>
 struct Fields<CompletedTest> {
-    static constexpr auto list = std::tuple{&CompletedTest::result, &CompletedTest::exec_time,
-                                            &CompletedTest::output, &CompletedTest::measured_time,
-                                            &CompletedTest::raised, &CompletedTest::earlier_tries};
+    static constexpr auto list = std::tuple{
+        &CompletedTest::result,        &CompletedTest::exec_time, &CompletedTest::output,
+        &CompletedTest::measured_time, &CompletedTest::raised,    &CompletedTest::earlier_tries,
+        &CompletedTest::properties};
     static constexpr std::size_t left_out = 1;
 };
 

@@ -29,6 +29,10 @@ FailurePlace place_of(const std::source_location& where) {
     return {where.file_name(), where.line(), where.column()};
 }
 
+FailurePlace place_of(const CheckPlace& where) {
+    return {where.file_name(), where.line(), where.column()};
+}
+
 FailurePlace place_of(const TestDescriptor& desc) {
     return {desc.source_path, desc.start_line, desc.start_col};
 }

@@ -4,6 +4,9 @@
 //   thread '{name}' ({id}) panicked at {file}:{line}:{col}:
 //   {message}
 //
+// (the place without ":{col}" when it has no column, without ":{line}" when
+// it has no line either: a failure reported by another library).
+//
 // followed, for the first failure of the process only, by a note on how to turn
 // on backtraces, unless they are on already. With backtraces on, a failure
 // raised through fail() is followed by its backtrace instead (backtrace_text.hpp).
@@ -15,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/check_place.hpp"
 #include "core/environment.hpp"
 #include "test_runner/failure.hpp"
 #include "test_runner/test_descriptor.hpp"
@@ -37,6 +41,7 @@ void configure_failure_reports(const Environment& env);
 // Where a failure raised there is reported, and where one without a place of
 // its own (an escaping exception, a fatal signal) is: at the test's name.
 FailurePlace place_of(const std::source_location& where);
+FailurePlace place_of(const CheckPlace& where);
 FailurePlace place_of(const TestDescriptor& desc);
 
 // Appends the failure text, without the note, to out, which offers
@@ -52,10 +57,14 @@ void append_failure_text(Out& out, std::string_view thread_name, std::uint64_t t
     out.add_number(thread_id);
     out.add(") panicked at ");
     out.add(place.file);
-    out.add(":");
-    out.add_number(place.line);
-    out.add(":");
-    out.add_number(place.col);
+    if (place.line != 0) {
+        out.add(":");
+        out.add_number(place.line);
+        if (place.col != 0) {
+            out.add(":");
+            out.add_number(place.col);
+        }
+    }
     out.add(":\n");
     out.add(message);
     out.add("\n");

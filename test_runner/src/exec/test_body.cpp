@@ -19,9 +19,11 @@
 #include "core/failed_checks.hpp"
 #include "exec/failure_report.hpp"
 #include "exec/output_capture.hpp"
+#include "exec/shared_fixtures.hpp"
 #include "exec/test_skip.hpp"
 #include "exec/thread_identity.hpp"
 #include "test_runner/context.hpp"
+#include "test_runner/record_property.hpp"
 #include "test_runner/test_runner.hpp"
 #include "test_runner/thread_exit.hpp"
 
@@ -35,6 +37,8 @@ thread_local const TestDescriptor* running_test = nullptr;
 std::atomic<std::uint64_t> test_runs{0};
 thread_local std::uint64_t running_run = 0;
 thread_local std::chrono::steady_clock::time_point running_since{};
+// The properties of the test running on this thread.
+thread_local std::vector<TestProperty>* running_properties = nullptr;
 
 struct ExitAction {
     std::function<void()> action;
@@ -144,6 +148,19 @@ Raised after_failed_checks(Raised raised, const FailedChecks::Summary& checks) {
     return raised;
 }
 
+// The test meets the failure of a shared fixture's set-up instead of running:
+// what the set-up printed, its failed checks counted for the test, then its
+// failure, with the note that names the fixture.
+Raised met_set_up_failure(const SharedFailure& failure) {
+    if (!failure.output.empty() && current_capture_buffer() != nullptr) {
+        std::cerr.write(failure.output.data(), static_cast<std::streamsize>(failure.output.size()));
+        std::cerr.flush();
+    }
+    if (!failure.checks.empty())
+        (void)bound_failed_checks()->add(failure.place, nullptr, failure.checks);
+    return reported(place_of(failure.place), failure.message, failure.shown, failure.stack.get());
+}
+
 TestResult result_of(const TestDescriptor& desc, const Raised& raised) {
     switch (desc.should_panic.mode) {
         case ShouldPanic::Mode::no:
@@ -184,16 +201,32 @@ std::chrono::steady_clock::time_point current_test_started() {
     return running_since;
 }
 
+void record_property(std::string_view key, std::string_view value, std::source_location where) {
+    if (running_properties == nullptr)
+        fail("test_runner::record_property() called outside a test's own thread", where);
+    for (TestProperty& property : *running_properties) {
+        if (property.key == key) {
+            property.value = value;
+            return;
+        }
+    }
+    running_properties->push_back({std::string(key), std::string(value)});
+}
+
 CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings) {
     CompletedTest done;
     done.desc = desc;
     Raised raised;
+    // A shared fixture of the test that failed to set up: the test meets its
+    // failure instead of running.
+    const SharedFixture* unset = failed_fixture_of(desc.name);
     {
         std::optional<CaptureScope> capture;
         if (settings.capture)
             capture.emplace(done.output);
         running_test = &desc;
         running_run = ++test_runs;
+        running_properties = &done.properties;
         mark_runner_thread();
         const auto checks = std::make_shared<FailedChecks>(desc.name);
         if (settings.watch != nullptr)
@@ -210,14 +243,19 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
                 else
                     desc.test_fn();
             };
-            raised = settings.catch_exceptions ? call_catching(place_of(desc), body)
-                                               : call_catching_failures(body);
+            if (unset != nullptr) {
+                raised = met_set_up_failure(*unset->failure);
+            } else {
+                raised = settings.catch_exceptions ? call_catching(place_of(desc), body)
+                                                   : call_catching_failures(body);
+            }
         }
         raised = after_failed_checks(std::move(raised), checks->close());
         done.measured_time = std::chrono::steady_clock::now() - start;
         if (settings.watch != nullptr)
             settings.watch->test_ends(desc);
         running_test = nullptr;
+        running_properties = nullptr;
         if (!settings.capture)
             flush_thread_output();
         // C stdio is never captured; what the test printed through it goes out
@@ -228,7 +266,8 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         record_skip(done, *raised.skipped);
         return done;
     }
-    done.result = result_of(desc, raised);
+    // A test that did not run fails, whatever it expected of itself.
+    done.result = unset != nullptr ? TestResult::failed() : result_of(desc, raised);
     if (raised.failed) {
         // The empty line before the failure text only parts it from the
         // output on the console.

@@ -124,11 +124,22 @@ std::string CiJunitDocument::case_text(const JunitTestCase& test_case) const {
     append_time_attribute(text, test_case.time());
     const bool has_failure = test_case.failed();
     const bool retried = test_case.tries.size() > 1;
-    if (!test_case.skipped() && !has_failure && !retried && printed.empty()) {
+    if (!test_case.skipped() && !has_failure && !retried && printed.empty() &&
+        test_case.properties.empty()) {
         text += "/>\n";
         return text;
     }
     text += ">\n";
+    if (!test_case.properties.empty()) {
+        text += "      <properties>\n";
+        for (const TestProperty& property : test_case.properties) {
+            text += "        <property";
+            append_attribute(text, "name", property.key);
+            append_attribute(text, "value", property.value);
+            text += "/>\n";
+        }
+        text += "      </properties>\n";
+    }
     if (test_case.skipped()) {
         text += "      <skipped";
         if (const std::optional<std::string>& reason = last.result.ignore_message;

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "report/escape.hpp"
 #include "report/number_text.hpp"
@@ -27,6 +28,20 @@ public:
     JsonLine& flag(std::string_view key, bool value) { return raw(key, value ? "true" : "false"); }
     JsonLine& seconds(std::string_view key, Duration value) {
         return raw(key, seconds_text(value));
+    }
+    // An object of texts: { "key": "value", ... }.
+    JsonLine& texts(std::string_view key, const std::vector<TestProperty>& members) {
+        member(key);
+        line_ += '{';
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            line_ += i == 0 ? " \"" : ", \"";
+            append_json_escaped(line_, members[i].key);
+            line_ += "\": \"";
+            append_json_escaped(line_, members[i].value);
+            line_ += '"';
+        }
+        line_ += " }";
+        return *this;
     }
 
     // The complete line; the builder is spent afterwards.
@@ -141,6 +156,8 @@ IoStatus JsonWriter::on_test_result(const CompletedTest& test, const RunTally& t
     } else if (result.status == TestStatus::ignored && result.ignore_message) {
         line.text("message", *result.ignore_message);
     }
+    if (!test.properties.empty())
+        line.texts("properties", test.properties);
     return write_line(line.finish());
 }
 

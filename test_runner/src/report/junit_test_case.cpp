@@ -71,7 +71,8 @@ std::string JunitTry::printed() const {
 }
 
 JunitTestCase JunitTestCase::of(const CompletedTest& test) {
-    JunitTestCase test_case{std::string(test.desc.name), test.desc.test_type, test.exec_time, {}};
+    JunitTestCase test_case{
+        std::string(test.desc.name), test.desc.test_type, test.exec_time, {}, test.properties};
     test_case.tries.reserve(test.try_number());
     for (const FailedTry& failed : test.earlier_tries)
         test_case.tries.push_back(

@@ -49,6 +49,8 @@ struct JunitTestCase {
     // Every try, oldest first: the last one decides the outcome; the ones
     // before it failed, and the test ran again (TEST_RUNNER_RETRIES).
     std::vector<JunitTry> tries{};
+    // What the test recorded (test_runner::record_property), in order.
+    std::vector<TestProperty> properties{};
 
     static JunitTestCase of(const CompletedTest& test);
 

@@ -9,6 +9,7 @@
 
 #include "exec/thread_identity.hpp"
 #include "run/selection.hpp"
+#include "run/shared_fixture_run.hpp"
 #include "run/test_thread.hpp"
 #include "test_runner/failure.hpp"
 
@@ -57,9 +58,11 @@ public:
     }
 
     IoStatus run(std::span<PlannedTest> plan, RunEnd* end) {
+        shared_.begin(plan, settings_.body.capture);
         IoStatus status = settings_.threads <= 1 ? run_serial(plan) : run_parallel(plan);
         detach_running();
         join_ended(0);
+        shared_.finish(left_running_);
         end->stopped = stopped_;
         end->left_running = left_running_;
         return status;
@@ -86,6 +89,7 @@ private:
                 if (again == Again::retry)
                     TEST_RUNNER_TRY(send_failed_try(done.slot));
             }
+            shared_.settled(done.test);
             const bool failed = done.test.result.counts_as_failed();
             TEST_RUNNER_TRY(report(std::move(done)));
             if (failed && settings_.fail_fast) {
@@ -149,6 +153,7 @@ private:
                 continue;
             }
             --running;
+            shared_.settled(done->test);
             const bool stops = settings_.fail_fast && done->test.result.counts_as_failed();
             std::optional<Launch> started;
             if (!stops && next < plan.size()) {
@@ -269,6 +274,7 @@ private:
             queue_->push({slot, CompletedTest{test, TestResult::ignored(std::move(reason))}});
             return {};
         }
+        shared_.before_try(test);
         // Before the thread is made: a watch from another process times the
         // try from here, and the thread takes the identifier given.
         TEST_RUNNER_TRY(events_.test_try_start(
@@ -347,6 +353,7 @@ private:
 
     const RunSettings& settings_;
     RunEvents& events_;
+    SharedFixtureRun shared_;
     std::shared_ptr<CompletionQueue> queue_;
     std::vector<Running> running_;
     // Threads of handed-over tests, not joined yet (parallel mode).

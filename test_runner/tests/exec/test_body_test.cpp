@@ -213,5 +213,50 @@ TEST_F(RunTestBody, EveryTestIsTimed) {
     EXPECT_FALSE(done.exec_time.has_value());
 }
 
+void records_properties() {
+    record_property("rows", 12);
+    record_property("source", "a.csv");
+    record_property("ratio", 0.25);
+    record_property("done", true);
+    // Again: the key keeps its place and takes the new value.
+    record_property("rows", std::size_t{13});
+}
+void records_then_fails() {
+    record_property("stage", "parsing");
+    fail("bad row");
+}
+std::source_location elsewhere;
+void records_on_another_thread() {
+    std::thread([] {
+        record_property("where", "elsewhere", elsewhere = std::source_location::current());
+    }).join();
+}
+
+// A test's properties are its record's, in the order of their keys' first
+// records; they stay with a test that fails after recording them; only the
+// test's own thread records them.
+TEST_F(RunTestBody, PropertiesOfTheTest) {
+    const CompletedTest done = run(described("records", records_properties));
+    EXPECT_EQ(done.properties,
+              (std::vector<TestProperty>{
+                  {"rows", "13"}, {"source", "a.csv"}, {"ratio", "0.25"}, {"done", "true"}}));
+    EXPECT_EQ(run(described("fails", records_then_fails)).properties,
+              (std::vector<TestProperty>{{"stage", "parsing"}}));
+    EXPECT_EQ(run(described("passes", passes)).properties, std::vector<TestProperty>{});
+    // On a thread of no test it fails there, as a check does, at the call.
+    testing::internal::CaptureStderr();
+    const CompletedTest other = run(described("other", records_on_another_thread));
+    (void)testing::internal::GetCapturedStderr();
+    EXPECT_EQ(other.properties, std::vector<TestProperty>{});
+    EXPECT_EQ(other.result, TestResult::failed());
+    EXPECT_NE(other.output.find("check failed at " + std::string(elsewhere.file_name()) + ":" +
+                                std::to_string(elsewhere.line()) + ":" +
+                                std::to_string(elsewhere.column()) +
+                                ":\ntest_runner::record_property() called outside a test's own "
+                                "thread\n"),
+              std::string::npos)
+        << other.output;
+}
+
 }  // namespace
 }  // namespace test_runner

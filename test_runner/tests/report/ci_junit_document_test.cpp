@@ -99,6 +99,12 @@ const std::string BACKTRACE_FAILURE =
     "   0: splits_at_tabs()\n"
     "             at ./words.cpp:55\n";
 
+// The record with the properties that its test recorded.
+CompletedTest with_properties(CompletedTest test, std::vector<TestProperty> properties) {
+    test.properties = std::move(properties);
+    return test;
+}
+
 // The record of a test whose earlier tries failed as the given ones did.
 CompletedTest after_tries(CompletedTest last, const std::vector<CompletedTest>& earlier) {
     for (const CompletedTest& one : earlier)
@@ -224,6 +230,25 @@ std::vector<CaseRow> case_rows() {
          "        <stackTrace>first\n</stackTrace>\n"
          "      </rerunFailure>\n"
          "      <rerunFailure message=\"time limit exceeded\" type=\"timeout\"/>\n"
+         "    </testcase>\n"},
+        {"a pass with properties: no longer an empty element, the properties in the order "
+         "recorded",
+         with_properties(completed("words::imports", TestResult::ok(), milliseconds(1)),
+                         {{"rows", "12"}, {"source", "words.csv"}}),
+         "    <testcase classname=\"words\" name=\"imports\" time=\"0.001\">\n"
+         "      <properties>\n"
+         "        <property name=\"rows\" value=\"12\"/>\n"
+         "        <property name=\"source\" value=\"words.csv\"/>\n"
+         "      </properties>\n"
+         "    </testcase>\n"},
+        {"a failure with properties: the properties first, their special characters escaped",
+         with_properties(failed("words::empty", "", "no words", "no words\n"),
+                         {{"a<b>", "\"q\" & \n"}}),
+         "    <testcase classname=\"words\" name=\"empty\" time=\"0.003\">\n"
+         "      <properties>\n"
+         "        <property name=\"a&lt;b&gt;\" value=\"&quot;q&quot; &amp; &#xA;\"/>\n"
+         "      </properties>\n"
+         "      <failure message=\"no words\" type=\"assert\">no words\n</failure>\n"
          "    </testcase>\n"},
     };
     return rows;

@@ -240,6 +240,39 @@ TEST(JsonWriter, ResultLineMembers) {
     }
 }
 
+// What a test recorded comes last, as an object of texts in the order
+// recorded; a test that recorded nothing has no such member.
+TEST(JsonWriter, TheResultLineCarriesTheTestsProperties) {
+    const std::string start = "{ \"type\": \"test\", \"name\": \"" + MAPPING_NAME + "\", ";
+    struct Case {
+        const char* what;
+        TestResult result;
+        std::vector<TestProperty> properties;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"none", TestResult::ok(), {}, start + "\"event\": \"ok\" }\n"},
+        {"two",
+         TestResult::ok(),
+         {{"rows", "12"}, {"source", "a.csv"}},
+         start + "\"event\": \"ok\", \"properties\": { \"rows\": \"12\", \"source\": "
+                 "\"a.csv\" } }\n"},
+        {"escaped, after the message",
+         TestResult::failed_with_message("why"),
+         {{"q\"", "line\nbreak"}},
+         start + "\"event\": \"failed\", \"message\": \"why\", \"properties\": { \"q\\\"\": "
+                 "\"line\\nbreak\" } }\n"},
+    };
+    for (const Case& c : cases) {
+        MemorySink sink;
+        JsonWriter writer(sink);
+        CompletedTest test = completed(MAPPING_TEST, c.result, std::nullopt, "");
+        test.properties = c.properties;
+        ASSERT_TRUE(writer.on_test_result(test, RunTally{})) << c.what;
+        EXPECT_EQ(sink.events(), written_lines({c.expected})) << c.what;
+    }
+}
+
 // A test that ran more than once has its number of tries right after the
 // event; its time and output are those of its last try.
 TEST(JsonWriter, ARetriedTestHasItsTries) {

@@ -37,6 +37,7 @@ CompletedTest every_field() {
     test.measured_time = milliseconds(6);
     test.raised = raised("last");
     test.earlier_tries = {failed_try("one"), failed_try("two")};
+    test.properties = {{"rows", "12"}, {std::string("\0 \xff", 3), ""}};
     return test;
 }
 
@@ -48,6 +49,7 @@ void expect_same(const CompletedTest& got, const CompletedTest& sent) {
     EXPECT_EQ(got.measured_time, sent.measured_time);
     EXPECT_EQ(got.raised, sent.raised);
     EXPECT_EQ(got.earlier_tries, sent.earlier_tries);
+    EXPECT_EQ(got.properties, sent.properties);
     // Each end takes the descriptor from the program's list.
     EXPECT_EQ(got.desc.name, "");
 }
