@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -71,6 +74,20 @@ Amount tax_of(Amount amount, double rate) {
 
 bool in_range(long value, long low, long high) {
     return low <= value && value <= high;
+}
+
+// A negative count is a bug of the caller: the checkout stops the program.
+void check_count(int count) {
+    if (count < 0) {
+        std::cerr << "negative count " << count << "\n";
+        std::abort();
+    }
+}
+
+// Ends the program with the till's closing code.
+[[noreturn]] void close_till(int code) {
+    std::cerr << "closing the till\n";
+    std::exit(code);
 }
 
 class MockPriceList : public PriceList {
@@ -229,3 +246,13 @@ TR_SUITE_TEST(catalogue, finds_items_in_any_case) {
 TR_SUITE_TEST(warehouse, ships_an_order) {}
 
 TR_SUITE_TEST(warehouse, counts_the_stock) {}
+
+// Statements that end the program, each in a process of its own (GoogleTest's
+// EXPECT_DEATH and EXPECT_EXIT). The last check fails on purpose: a count of 1
+// is fine, and the statement comes back.
+TR_SUITE_TEST(checkout, stops_on_a_negative_count) {
+    TR_CHECK_DEATH(check_count(-2), "negative count -2");
+    TR_CHECK_EXIT(check_count(-1), test_runner::killed_by(SIGABRT), "negative count");
+    TR_CHECK_EXIT(close_till(4), test_runner::exited_with(4), "closing");
+    TR_CHECK_DEATH(check_count(1), "negative count");
+}
