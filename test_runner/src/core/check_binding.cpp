@@ -9,29 +9,29 @@ namespace test_runner {
 
 namespace {
 
-std::shared_ptr<FailedChecks>& binding() {
-    thread_local std::shared_ptr<FailedChecks> bound;
-    return bound;
-}
+thread_local FailedChecks* bound = nullptr;
 
 thread_local bool runner_thread = false;
 
 }  // namespace
 
 CheckBinding::CheckBinding(std::shared_ptr<FailedChecks> checks)
-    : previous_(std::exchange(binding(), std::move(checks))) {}
+    : checks_(std::move(checks)), previous_(std::exchange(bound, checks_.get())) {}
 
 CheckBinding::~CheckBinding() {
-    binding() = std::move(previous_);
+    bound = previous_;
 }
 
-const std::shared_ptr<FailedChecks>& bound_failed_checks() {
-    return binding();
+FailedChecks* bound_checks() {
+    return bound;
+}
+
+std::shared_ptr<FailedChecks> bound_failed_checks() {
+    return bound != nullptr ? bound->shared_from_this() : nullptr;
 }
 
 std::size_t failed_check_count() {
-    const std::shared_ptr<FailedChecks>& checks = binding();
-    return checks ? checks->count() : 0;
+    return bound != nullptr ? bound->count() : 0;
 }
 
 void mark_runner_thread() {

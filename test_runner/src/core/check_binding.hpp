@@ -11,8 +11,9 @@
 
 namespace test_runner {
 
-// Binds the record to the calling thread for the scope's life; the previous
-// binding comes back at its end.
+// Binds the record to the calling thread for the scope's life, which keeps it
+// alive; the previous binding comes back at its end. The thread keeps a plain
+// pointer: a test thread that binds a record registers nothing to destroy.
 class CheckBinding {
 public:
     explicit CheckBinding(std::shared_ptr<FailedChecks> checks);
@@ -21,11 +22,14 @@ public:
     ~CheckBinding();
 
 private:
-    std::shared_ptr<FailedChecks> previous_;
+    std::shared_ptr<FailedChecks> checks_;
+    FailedChecks* previous_;
 };
 
 // The record bound to the calling thread, or null.
-const std::shared_ptr<FailedChecks>& bound_failed_checks();
+FailedChecks* bound_checks();
+// The same, shared: for a thread that a test starts, which works for it.
+std::shared_ptr<FailedChecks> bound_failed_checks();
 
 // How many checks the test that the calling thread works for has failed so
 // far; 0 on a thread bound to no test. Read after the test function has

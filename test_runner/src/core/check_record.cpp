@@ -78,10 +78,10 @@ void record_failed_check(const CheckPlace& where, std::string_view lines, std::s
                          CheckEnding ending, std::optional<const CapturedStack*> raised_stack) {
     break_on_failure_point();
     std::string text = failed_check_text(where, lines, context);
-    const std::shared_ptr<FailedChecks>& checks = bound_failed_checks();
+    FailedChecks* checks = bound_checks();
     const std::shared_ptr<const CapturedStack> stack =
-        stack_when_wanted(checks.get(), raised_stack);
-    if (checks && ending == CheckEnding::goes_on && checks->add(where, stack, text)) {
+        stack_when_wanted(checks, raised_stack);
+    if (checks != nullptr && ending == CheckEnding::goes_on && checks->add(where, stack, text)) {
         std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cerr.flush();
         return;

@@ -15,9 +15,13 @@ namespace {
 thread_local ContextNote* innermost = nullptr;
 
 // The lines of notes that ended while an exception passed, innermost first:
-// unwinding ends them in that order.
+// unwinding ends them in that order. Made on a thread's first such line only:
+// a thread that never keeps one (most tests) registers no destructor for it.
+thread_local bool kept_lines = false;
+
 std::vector<std::string>& unwound() {
     thread_local std::vector<std::string> lines;
+    kept_lines = true;
     return lines;
 }
 
@@ -34,7 +38,8 @@ thread_local int unwound_level = 0;
 thread_local int caught_below = 0;
 
 void forget_unwound() {
-    unwound().clear();
+    if (kept_lines)
+        unwound().clear();
     unwound_level = 0;
     caught_below = 0;
 }
@@ -77,7 +82,7 @@ void ContextNote::end() noexcept {
     innermost = outer_;
     if (std::uncaught_exceptions() > uncaught_at_start_) {
         // Lines of an exception caught since belong to no exception now.
-        if (unwound().empty() || caught_below > 0) {
+        if (!kept_lines || unwound().empty() || caught_below > 0) {
             forget_unwound();
             unwound_level = std::uncaught_exceptions();
         }
@@ -106,8 +111,12 @@ std::string context_lines() {
 }
 
 std::string take_unwound_context_lines() {
-    std::vector<std::string>& lines = unwound();
     std::string text;
+    if (!kept_lines) {
+        forget_unwound();
+        return text;
+    }
+    std::vector<std::string>& lines = unwound();
     if (caught_below <= 1) {
         for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
             text += *it;

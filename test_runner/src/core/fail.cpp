@@ -23,7 +23,7 @@ void fail(std::string message, std::source_location where) {
         throw TestFailure(std::move(message), where);
     break_on_failure_point();
     std::string context = detail::context_lines();
-    if (!bound_failed_checks() && !is_runner_thread()) {
+    if (bound_checks() == nullptr && !is_runner_thread()) {
         record_failed_check(where, message, context, CheckEnding::ends_thread);
         pthread_exit(nullptr);
     }

@@ -19,7 +19,7 @@ namespace test_runner {
 
 class CapturedStack;
 
-class FailedChecks {
+class FailedChecks : public std::enable_shared_from_this<FailedChecks> {
 public:
     // What the test's thread reads once the test function has returned.
     struct Summary {

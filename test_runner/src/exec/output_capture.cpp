@@ -26,14 +26,21 @@ struct PendingStdout {
     }
 };
 
+// Made on a thread's first pending bytes only: a thread that writes none (a
+// test whose output is captured) registers no destructor for them.
+thread_local bool has_pending = false;
+
 PendingStdout& pending_stdout() {
     thread_local PendingStdout pending;
+    has_pending = true;
     return pending;
 }
 
 // Writes out and clears this thread's pending standard output; false when the
 // write failed.
 bool write_pending(int fd) {
+    if (!has_pending)
+        return true;
     std::string& pending = pending_stdout().bytes;
     if (pending.empty())
         return true;

@@ -45,8 +45,13 @@ struct ExitAction {
     std::source_location registered_at;
 };
 
+// Made on a thread's first exit action only: a thread without one (most
+// tests) registers no destructor for it.
+thread_local bool has_exit_actions = false;
+
 std::vector<ExitAction>& exit_actions() {
     thread_local std::vector<ExitAction> actions;
+    has_exit_actions = true;
     return actions;
 }
 
@@ -157,7 +162,7 @@ Raised met_set_up_failure(const SharedFailure& failure) {
         std::cerr.flush();
     }
     if (!failure.checks.empty())
-        (void)bound_failed_checks()->add(failure.place, nullptr, failure.checks);
+        (void)bound_checks()->add(failure.place, nullptr, failure.checks);
     return reported(place_of(failure.place), failure.message, failure.shown, failure.stack.get());
 }
 
@@ -213,7 +218,8 @@ void record_property(std::string_view key, std::string_view value, std::source_l
     running_properties->push_back({std::string(key), std::string(value)});
 }
 
-CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings) {
+CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings,
+                            std::shared_ptr<FailedChecks> checks) {
     CompletedTest done;
     done.desc = desc;
     Raised raised;
@@ -228,7 +234,8 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
         running_run = ++test_runs;
         running_properties = &done.properties;
         mark_runner_thread();
-        const auto checks = std::make_shared<FailedChecks>(desc.name);
+        if (!checks)
+            checks = std::make_shared<FailedChecks>(desc.name);
         if (settings.watch != nullptr)
             settings.watch->test_begins(desc);
         const auto start = std::chrono::steady_clock::now();
@@ -281,9 +288,9 @@ CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& 
 }
 
 bool run_thread_exit_actions() {
-    auto& actions = exit_actions();
     bool failed = false;
-    if (!actions.empty()) {
+    if (has_exit_actions && !exit_actions().empty()) {
+        auto& actions = exit_actions();
         // A failed non-fatal check in an action fails it too, as the test's
         // checks would have: the thread then ends by a failure.
         const auto checks = std::make_shared<FailedChecks>(current_thread_name());

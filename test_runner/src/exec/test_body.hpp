@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
+#include "core/failed_checks.hpp"
 #include "core/test_result.hpp"
 #include "exec/test_watch.hpp"
 
@@ -24,7 +26,11 @@ struct TestBodySettings {
 // function and catches whatever it raises, and returns the completed test: its
 // measured time, not yet the time rules of the run. The failure text of a
 // failing test lands in its output, and the failure is also kept on its own.
-CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings);
+// checks: the test's record of failed checks, made by the caller on a thread
+// that outlives it (so that a test thread allocates nothing of the runner's);
+// null: made here.
+CompletedTest run_test_body(const TestDescriptor& desc, const TestBodySettings& settings,
+                            std::shared_ptr<FailedChecks> checks = nullptr);
 
 // Runs the calling thread's exit actions (registered by the test with
 // test_runner::at_test_thread_exit), last first. True when one of them failed:

@@ -9,8 +9,9 @@ namespace {
 
 std::atomic<std::uint64_t> id_counter{1};
 
+// Plain values: nothing to destroy when the thread ends.
 struct Identity {
-    std::string name = "<unnamed>";
+    std::string_view name = "<unnamed>";
     std::uint64_t id = 0;
 };
 
@@ -33,13 +34,13 @@ void continue_thread_ids_from(std::uint64_t next) {
     id_counter.store(next, std::memory_order_relaxed);
 }
 
-void set_current_thread_identity(std::string name, std::uint64_t id) {
+void set_current_thread_identity(std::string_view name, std::uint64_t id) {
     Identity& self = identity();
-    self.name = std::move(name);
+    self.name = name;
     self.id = id;
 }
 
-const std::string& current_thread_name() {
+std::string_view current_thread_name() {
     return identity().name;
 }
 

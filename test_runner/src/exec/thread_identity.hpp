@@ -19,11 +19,13 @@ std::uint64_t peek_next_thread_id();
 void continue_thread_ids_from(std::uint64_t next);
 
 // Names the calling thread for failure texts. The runner does this for the main
-// thread ("main") and for every test thread (the test's name).
-void set_current_thread_identity(std::string name, std::uint64_t id);
+// thread ("main") and for every test thread (the test's name). The name is
+// borrowed: it lives as long as the thread may use it (a test's name lives as
+// long as the process).
+void set_current_thread_identity(std::string_view name, std::uint64_t id);
 
 // The calling thread's name; "<unnamed>" for a thread the runner did not start.
-const std::string& current_thread_name();
+std::string_view current_thread_name();
 
 // The calling thread's identifier; a thread the runner did not start takes the
 // next number when it first asks.

@@ -1,12 +1,27 @@
 // Completed tests on their way from the test threads to the main thread.
 #include "run/completion_queue.hpp"
 
+#include <algorithm>
+#include <utility>
+
 namespace test_runner {
+
+CompletionQueue::CompletionQueue(std::size_t capacity) : ring_(std::max<std::size_t>(capacity, 1)) {}
 
 void CompletionQueue::push(Completion completion) {
     {
         const std::lock_guard lock(mutex_);
-        items_.push_back(std::move(completion));
+        if (count_ == ring_.size()) {
+            // More than the room made (a test left running after the run
+            // ended, say): the ring grows, in order.
+            std::vector<Completion> larger(ring_.size() * 2);
+            for (std::size_t i = 0; i < count_; ++i)
+                larger[i] = std::move(ring_[(head_ + i) % ring_.size()]);
+            ring_ = std::move(larger);
+            head_ = 0;
+        }
+        ring_[(head_ + count_) % ring_.size()] = std::move(completion);
+        ++count_;
     }
     ready_.notify_one();
 }
@@ -14,20 +29,21 @@ void CompletionQueue::push(Completion completion) {
 std::optional<Completion> CompletionQueue::pop_until(
     std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex_);
-    if (!ready_.wait_until(lock, deadline, [&] { return !items_.empty(); }))
+    if (!ready_.wait_until(lock, deadline, [&] { return count_ != 0; }))
         return std::nullopt;
     return take_front();
 }
 
 Completion CompletionQueue::pop() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !items_.empty(); });
+    ready_.wait(lock, [&] { return count_ != 0; });
     return take_front();
 }
 
 Completion CompletionQueue::take_front() {
-    Completion next = std::move(items_.front());
-    items_.pop_front();
+    Completion next = std::move(ring_[head_]);
+    head_ = (head_ + 1) % ring_.size();
+    --count_;
     return next;
 }
 

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "core/test_result.hpp"
 
@@ -21,8 +21,14 @@ struct Completion {
     int cpu = -1;  // the processor the record was handed over on; -1 when unknown
 };
 
+// A ring of completions made up front: a test thread's push moves its record
+// in and allocates nothing (the thread then frees nothing of the runner's
+// either, and its end does no allocator's work).
 class CompletionQueue {
 public:
+    // Room for as many completions at once without allocating: one per slot.
+    explicit CompletionQueue(std::size_t capacity);
+
     void push(Completion completion);
     // The next completion; none when the deadline passes first.
     std::optional<Completion> pop_until(std::chrono::steady_clock::time_point deadline);
@@ -34,7 +40,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable ready_;
-    std::deque<Completion> items_;
+    std::vector<Completion> ring_;
+    std::size_t head_ = 0;
+    std::size_t count_ = 0;
 };
 
 }  // namespace test_runner

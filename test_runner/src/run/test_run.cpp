@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exec/thread_identity.hpp"
@@ -32,6 +33,9 @@ struct Running {
     TestTries tries;
     // A try that ended an earlier worker process, to settle before anything runs.
     std::optional<CompletedTest> ended_try;
+    // The job of the slot's last try: kept here until the slot's next try (or
+    // the run's end), since its thread hands its record over and only then ends.
+    std::unique_ptr<TestJob> job;
 };
 
 // How the start of a try went.
@@ -49,9 +53,9 @@ public:
     Runner(const RunSettings& settings, RunEvents& events, std::size_t test_count)
         : settings_(settings),
           events_(events),
-          queue_(std::make_shared<CompletionQueue>()),
           running_(
-              std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.threads, 1))) {
+              std::clamp<std::size_t>(test_count, 1, std::max<std::size_t>(settings.threads, 1))),
+          queue_(std::make_shared<CompletionQueue>(running_.size())) {
         // The processors a test thread would get from this thread: those that
         // a thread made on one chosen processor takes back.
         have_run_cpus_ = pthread_getaffinity_np(pthread_self(), sizeof run_cpus_, &run_cpus_) == 0;
@@ -281,10 +285,12 @@ private:
             test, TryStart{r.tries.run, r.tries.earlier_runs_time, peek_next_thread_id()}));
         if (settings_.threads > 1 && !r.tries.noticed)
             r.deadline = Clock::now() + settings_.timeout_notice;
-        auto job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_});
+        r.job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_,
+                                                  std::make_shared<FailedChecks>(test.name)});
+        TestJob& job = *r.job;
         if (start_cpu >= 0 && have_run_cpus_) {
-            job->start_cpu = start_cpu;
-            job->run_cpus = run_cpus_;
+            job.start_cpu = start_cpu;
+            job.run_cpus = run_cpus_;
         }
         const SpawnOutcome outcome = spawn_test_thread(job, settings_.stack_size);
         if (const auto* started = std::get_if<ThreadStarted>(&outcome)) {
@@ -292,7 +298,7 @@ private:
             r.thread = started->thread;
             *launched = Launch::on_thread;
         } else if (std::holds_alternative<ThreadWouldBlock>(outcome)) {
-            waiting_job_ = std::move(job);
+            waiting_job_ = &job;
             *launched = Launch::on_main_thread;
         } else {
             refused_code_ = std::get<ThreadRefused>(outcome).code;
@@ -305,7 +311,7 @@ private:
     // or stops the runner (a thread refused for another reason).
     void complete_launch(Launch launched) {
         if (launched == Launch::on_main_thread) {
-            const std::unique_ptr<TestJob> job = std::move(waiting_job_);
+            TestJob* const job = std::exchange(waiting_job_, nullptr);
             run_job_here(*job);
         } else if (launched == Launch::refused) {
             fail("failed to spawn thread to run test: " + IoError{refused_code_}.describe());
@@ -346,6 +352,8 @@ private:
             if (r.active && r.on_thread) {
                 pthread_detach(r.thread);
                 left_running_ = true;
+                // Its thread goes on using its job, past the run's end.
+                (void)r.job.release();
             }
             r.active = false;
         }
@@ -354,12 +362,12 @@ private:
     const RunSettings& settings_;
     RunEvents& events_;
     SharedFixtureRun shared_;
-    std::shared_ptr<CompletionQueue> queue_;
     std::vector<Running> running_;
+    std::shared_ptr<CompletionQueue> queue_;
     // Threads of handed-over tests, not joined yet (parallel mode).
     std::vector<pthread_t> ended_;
     // A job that found no thread to spare, to run on this thread.
-    std::unique_ptr<TestJob> waiting_job_;
+    TestJob* waiting_job_ = nullptr;
     int refused_code_ = 0;  // errno value of the last thread refused
     cpu_set_t run_cpus_{};  // when have_run_cpus_
     bool have_run_cpus_ = false;

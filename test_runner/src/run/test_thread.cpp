@@ -35,7 +35,7 @@ std::string os_thread_name(std::string_view name) {
 // to know about the test from the record alone, without waiting for the
 // thread to end.
 void run_job(TestJob& job) {
-    CompletedTest done = run_test_body(job.desc, job.settings);
+    CompletedTest done = run_test_body(job.desc, job.settings, job.checks);
     const bool exit_actions_failed = run_thread_exit_actions();
     // The processor this thread ends on is about to fall idle: the runner
     // makes the next test's thread there.
@@ -43,12 +43,12 @@ void run_job(TestJob& job) {
 }
 
 void* test_thread_main(void* arg) {
-    const std::unique_ptr<TestJob> job(static_cast<TestJob*>(arg));
+    TestJob* job = static_cast<TestJob*>(arg);
     // Made on one processor only to be placed there: the test gets the run's
     // own set, as any other test thread. Should that fail, the test still runs.
     if (job->start_cpu >= 0)
         (void)pthread_setaffinity_np(pthread_self(), sizeof job->run_cpus, &job->run_cpus);
-    set_current_thread_identity(std::string(job->desc.name), job->thread_id);
+    set_current_thread_identity(job->desc.name, job->thread_id);
     pthread_setname_np(pthread_self(), os_thread_name(job->desc.name).c_str());
     run_job(*job);
     return nullptr;
@@ -67,32 +67,30 @@ bool set_start_cpu(pthread_attr_t& attr, int cpu) {
 
 }  // namespace
 
-SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_size) {
+SpawnOutcome spawn_test_thread(TestJob& job, std::size_t stack_size) {
     pthread_attr_t attr;
     if (const int rc = pthread_attr_init(&attr); rc != 0)
         return ThreadRefused{rc};
     const auto min_stack = static_cast<std::size_t>(PTHREAD_STACK_MIN);
     int rc = pthread_attr_setstacksize(&attr, std::max(stack_size, min_stack));
-    if (rc == 0 && job->start_cpu >= 0 && !set_start_cpu(attr, job->start_cpu))
-        job->start_cpu = -1;
+    if (rc == 0 && job.start_cpu >= 0 && !set_start_cpu(attr, job.start_cpu))
+        job.start_cpu = -1;
     if (rc == 0) {
-        if (job->thread_id == 0)  // a second try keeps the number of the first
-            job->thread_id = next_thread_id();
+        if (job.thread_id == 0)  // a second try keeps the number of the first
+            job.thread_id = next_thread_id();
         pthread_t thread{};
         const ThreadCreateFn create = thread_create.load();
-        rc = (create != nullptr ? create : pthread_create)(&thread, &attr, test_thread_main,
-                                                           job.get());
+        rc = (create != nullptr ? create : pthread_create)(&thread, &attr, test_thread_main, &job);
         if (rc == 0) {
-            (void)job.release();  // the thread owns it now
             pthread_attr_destroy(&attr);
             return ThreadStarted{thread};
         }
     }
     pthread_attr_destroy(&attr);
-    if (rc != EAGAIN && job->start_cpu >= 0) {
+    if (rc != EAGAIN && job.start_cpu >= 0) {
         // The processor may have left the process's set since the test on it
         // ended: anywhere will do.
-        job->start_cpu = -1;
+        job.start_cpu = -1;
         return spawn_test_thread(job, stack_size);
     }
     if (rc == EAGAIN)
@@ -110,11 +108,11 @@ bool try_join_test_thread(pthread_t thread) {
 
 void run_job_here(TestJob& job) {
     // The failure text names the test, as it would on a thread of its own.
-    std::string saved_name(current_thread_name());  // a copy: the name changes below
+    const std::string_view saved_name = current_thread_name();
     const std::uint64_t saved_id = current_thread_id();
-    set_current_thread_identity(std::string(job.desc.name), saved_id);
+    set_current_thread_identity(job.desc.name, saved_id);
     run_job(job);
-    set_current_thread_identity(std::move(saved_name), saved_id);
+    set_current_thread_identity(saved_name, saved_id);
 }
 
 std::size_t test_stack_size(const Environment& env) {

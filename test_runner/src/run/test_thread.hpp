@@ -16,13 +16,16 @@ namespace test_runner {
 
 inline constexpr std::size_t DEFAULT_TEST_STACK_SIZE = std::size_t{2} * 1024 * 1024;
 
-// Everything a test thread needs. The queue is held by a shared pointer: a test
-// still running when --fail-fast ends the run outlives the runner.
+// Everything a test thread needs, made and destroyed by the runner (a test
+// thread's own allocations and frees would make its end do an allocator's
+// work). The queue is held by a shared pointer: a test still running when
+// --fail-fast ends the run outlives the runner.
 struct TestJob {
     TestDescriptor desc;
     TestBodySettings settings;
     std::size_t slot = 0;
     std::shared_ptr<CompletionQueue> queue;
+    std::shared_ptr<FailedChecks> checks;
     std::uint64_t thread_id = 0;  // set when the job gets a thread of its own
     // A processor to make the thread on (-1: wherever the system puts it). The
     // thread then takes run_cpus, the run's own set, before the test starts.
@@ -41,12 +44,13 @@ using SpawnOutcome = std::variant<ThreadStarted, ThreadWouldBlock, ThreadRefused
 
 // Starts the job on a new thread named after the test, with the given stack
 // size, made on the job's start processor when it has one and the system
-// allows it (elsewhere otherwise). The thread runs the test, then the thread's exit actions, and
-// last hands the completed record, with whether those actions failed, to the queue: once the record
-// is in the queue, no code of the test runs any more but the destructors of its thread_local
-// objects, as the thread ends. The thread takes the job only when it starts; otherwise the job
-// stays with the caller.
-SpawnOutcome spawn_test_thread(std::unique_ptr<TestJob>& job, std::size_t stack_size);
+// allows it (elsewhere otherwise). The thread runs the test, then the thread's
+// exit actions, and last hands the completed record, with whether those
+// actions failed, to the queue: once the record is in the queue, neither the
+// thread nor any code of the test touches the job any more (only the
+// destructors of the test's thread_local objects run, as the thread ends), and
+// the caller may destroy it. The job stays the caller's.
+SpawnOutcome spawn_test_thread(TestJob& job, std::size_t stack_size);
 
 // Waits for the thread of a started job to end; it must not have been joined
 // or detached.

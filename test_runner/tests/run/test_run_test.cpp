@@ -274,7 +274,7 @@ void notes_its_thread() {
     char system_name[16] = {};
     pthread_getname_np(pthread_self(), system_name, sizeof system_name);
     stage.note_fact(in.name(), std::string("system name ") + system_name);
-    stage.note_fact(in.name(), "runner name " + current_thread_name());
+    stage.note_fact(in.name(), "runner name " + std::string(current_thread_name()));
     pthread_attr_t attr;
     std::size_t stack = 0;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {
