@@ -110,6 +110,8 @@ std::string throws_claim(std::string_view expression, std::string_view expected)
     return claim;
 }
 
+}  // namespace
+
 StagedFailure staged(Severity severity, std::string claim, std::string_view message,
                      std::source_location where) {
     StagedFailure failure;
@@ -119,8 +121,6 @@ StagedFailure staged(Severity severity, std::string claim, std::string_view mess
     failure.message = message;
     return failure;
 }
-
-}  // namespace
 
 std::string failure_text_of(const StagedFailure& failure) {
     std::string message = failure.message;

@@ -56,16 +56,6 @@ std::string c_string_text(const char* text) {
     return text == nullptr ? std::string("null") : quoted_literal(text);
 }
 
-detail::StagedFailure staged(detail::Severity severity, std::string claim, std::string_view message,
-                             std::source_location where) {
-    detail::StagedFailure failure;
-    failure.severity = severity;
-    failure.where = where;
-    failure.claim = std::move(claim);
-    failure.message = message;
-    return failure;
-}
-
 }  // namespace
 
 void add_failure(std::string_view message, std::source_location where) {

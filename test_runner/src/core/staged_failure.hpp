@@ -33,6 +33,10 @@ struct StagedFailure {
     std::string streamed;
 };
 
+// A failure of the claim at the place, with the check's message argument.
+StagedFailure staged(Severity severity, std::string claim, std::string_view message,
+                     std::source_location where);
+
 // Hands the failure to the calling thread's next FailureMessage.
 void stage(StagedFailure failure);
 

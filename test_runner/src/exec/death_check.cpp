@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cli/supervision_setting.hpp"
+#include "core/child_process.hpp"
 #include "core/environment.hpp"
 #include "core/io.hpp"
 #include "core/process_end.hpp"
@@ -85,23 +86,6 @@ std::string program_path() {
     const ssize_t size = ::readlink("/proc/self/exe", path.data(), path.size());
     path.resize(size > 0 ? static_cast<std::size_t>(size) : 0);
     return path.empty() ? std::string("/proc/self/exe") : path;
-}
-
-void close_fd(int& fd) {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-int open_exit_fd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (fd >= 0) {
-        (void)::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-        return static_cast<int>(fd);
-    }
-#endif
-    return -1;
 }
 
 // How the statement's process went.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "core/child_process.hpp"
 #include "core/sinks.hpp"
 #include "supervise/worker_setting.hpp"
 
@@ -45,24 +46,6 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
         out.push_back(text.data());
     out.push_back(nullptr);
     return out;
-}
-
-void close_fd(int& fd) {
-    if (fd >= 0)
-        ::close(fd);
-    fd = -1;
-}
-
-int open_exit_fd(pid_t pid) {
-#ifdef SYS_pidfd_open
-    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-    if (fd >= 0) {
-        (void)::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
-        return static_cast<int>(fd);
-    }
-#endif
-    (void)pid;
-    return -1;
 }
 
 }  // namespace
