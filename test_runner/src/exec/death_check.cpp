@@ -14,7 +14,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+// GCC 12 with the sanitizers at -O1 sees the std::function of a state that
+// <regex> moves as maybe uninitialised: a false alarm in the library's header.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 #include <vector>
 
