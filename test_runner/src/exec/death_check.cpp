@@ -16,10 +16,14 @@
 #include <optional>
 // GCC 12 with the sanitizers at -O1 sees the std::function of a state that
 // <regex> moves as maybe uninitialised: a false alarm in the library's header.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #include <string>
 #include <vector>
 
