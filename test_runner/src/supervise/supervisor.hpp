@@ -1,10 +1,11 @@
 // The supervising side of a supervised run: the selected tests run in worker
 // processes (this program started again), one at a time, each running its
-// tests on threads as an unsupervised run does and streaming its run events
-// here, where they go to the same reporter as in an unsupervised run. A worker
-// that ends early (a crash, exit() in a test, a test past its time limit) costs
-// only the test that ended it: that test is reported failed with how it ended,
-// the tests that ran beside it run again in the next worker, and the run goes on.
+// tests with the run loop of an unsupervised run and sending its run events
+// here, where they go to the same reporter. A worker that ends early (a crash,
+// exit() in a test, a test past its time limit) costs only the test that ended
+// it: its end becomes a failed try of that test, which the next worker's run
+// loop settles as any other (tried again, or reported failed with how it
+// ended); the tests that ran beside it run again there, and the run goes on.
 #pragma once
 
 #include <optional>
