@@ -1,6 +1,7 @@
 // Names and small numeric identifiers of threads, as failure texts show them.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ void continue_thread_ids_from(std::uint64_t next);
 // borrowed: it lives as long as the thread may use it (a test's name lives as
 // long as the process).
 void set_current_thread_identity(std::string_view name, std::uint64_t id);
+// A name that dies with the call's statement cannot be borrowed.
+template <class Name>
+    requires std::same_as<Name, std::string>
+void set_current_thread_identity(Name&& name, std::uint64_t id) = delete;
 
 // The calling thread's name; "<unnamed>" for a thread the runner did not start.
 std::string_view current_thread_name();

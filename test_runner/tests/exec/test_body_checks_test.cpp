@@ -43,7 +43,7 @@ protected:
     static CompletedTest run(const TestDescriptor& desc) {
         CompletedTest done;
         std::thread([&] {
-            set_current_thread_identity(std::string(desc.name), 7);
+            set_current_thread_identity(desc.name, 7);
             done = run_test_body(desc, {});
         }).join();
         return done;

@@ -215,7 +215,7 @@ protected:
         const TestDescriptor& desc = registered(name);
         test_runner::CompletedTest done;
         std::thread([&] {
-            test_runner::set_current_thread_identity(std::string(desc.name), 5);
+            test_runner::set_current_thread_identity(desc.name, 5);
             done = test_runner::run_test_body(desc, {});
         }).join();
         return done;
