@@ -131,6 +131,20 @@ void quick_exits() {
 }
 
 // A child that the test forks ends by exit on its own account.
+// The process as it started: a worker process or the program, not a child that
+// a test forked.
+const pid_t started_as = ::getpid();
+
+}  // namespace
+
+// LeakSanitizer's look at exit would end the child that a test forks with the
+// sanitizer's status: what the test holds is alive there when the child exits.
+extern "C" int __lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier)
+    return ::getpid() != started_as ? 1 : 0;
+}
+
+namespace {
+
 void forks_a_child_that_exits() {
     const pid_t child = ::fork();
     if (child == 0)

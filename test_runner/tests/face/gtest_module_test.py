@@ -7,7 +7,10 @@ process each, with --gtest_filter={suite}.{name} (and
 
     gtest_module_test.py WORK_DIR CMAKE CTEST GENERATOR CXX_COMPILER GOLDEN
                          --include DIR --archives ARCHIVE... --programs NAME=SOURCE...
-                         [--regenerate]
+                         [--flags FLAG...] [--regenerate]
+
+--flags are compile and link options that the runner's archives were built
+with and that the project's programs need too (a sanitizer's).
 
 The golden holds CTest's exit status and, for each test in name order, its
 status in CTest's JUnit document (passed: "run", skipped: "notrun" with a
@@ -57,6 +60,7 @@ def main():
     include = option_values(args, "--include")[0]
     archives = option_values(args, "--archives")
     programs = option_values(args, "--programs")
+    flags = " ".join(option_values(args, "--flags")) if "--flags" in args else ""
     work = os.path.abspath(work)
     shutil.rmtree(work, ignore_errors=True)
     source = os.path.join(work, "source")
@@ -71,7 +75,8 @@ def main():
     with open(os.path.join(source, "CMakeLists.txt"), "w", encoding="utf-8") as f:
         f.write(text)
     run([cmake, "-S", source, "-B", build, "-G", generator,
-         f"-DCMAKE_CXX_COMPILER={compiler}", "-DCMAKE_BUILD_TYPE=Debug"])
+         f"-DCMAKE_CXX_COMPILER={compiler}", "-DCMAKE_BUILD_TYPE=Debug",
+         f"-DCMAKE_CXX_FLAGS={flags}", f"-DCMAKE_EXE_LINKER_FLAGS={flags}"])
     run([cmake, "--build", build])
     with tempfile.TemporaryDirectory() as tmp:
         junit = os.path.join(tmp, "junit.xml")
