@@ -9,6 +9,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -282,6 +283,21 @@ void notes_its_thread() {
         pthread_attr_destroy(&attr);
     }
     stage.note_fact(in.name(), "stack " + std::to_string(stack));
+}
+
+// The stack size of the last test thread that ran notes_its_stack_size: kept
+// in a plain value, since a thread with the least stack the system allows has
+// no room to spare for more (under AddressSanitizer least of all).
+std::atomic<std::size_t> noted_stack{0};
+
+void notes_its_stack_size() {
+    pthread_attr_t attr;
+    std::size_t stack = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstacksize(&attr, &stack);
+        pthread_attr_destroy(&attr);
+    }
+    noted_stack.store(stack);
 }
 
 // The processors the calling thread may run on, as a list of numbers.
@@ -963,11 +979,10 @@ TEST_F(RunTests, TestThreadsGetTheStackSizeOfTheSettings) {
         RunSettings settings = serial();
         settings.stack_size = asked;
         RecordingEvents events;
-        EXPECT_TRUE(run({test("a", notes_its_thread)}, settings, events).status);
+        noted_stack.store(0);
+        EXPECT_TRUE(run({test("a", notes_its_stack_size)}, settings, events).status);
         EXPECT_EQ(stage.events(), (Log{"start a", "result a ok"})) << asked;
-        const std::vector<std::string> facts = stage.facts("a");
-        ASSERT_EQ(facts.size(), 4U);
-        const std::size_t got = std::stoull(facts[3].substr(std::string("stack ").size()));
+        const std::size_t got = noted_stack.load();
         EXPECT_GE(got, asked);
         // No more than the next size up: the setting is what decides. Under
         // ThreadSanitizer, whose threads need room of their own, a stack
