@@ -285,8 +285,8 @@ private:
             test, TryStart{r.tries.run, r.tries.earlier_runs_time, peek_next_thread_id()}));
         if (settings_.threads > 1 && !r.tries.noticed)
             r.deadline = Clock::now() + settings_.timeout_notice;
-        r.job = std::make_unique<TestJob>(TestJob{test, settings_.body, slot, queue_,
-                                                  std::make_shared<FailedChecks>(test.name)});
+        r.job = std::make_unique<TestJob>(test, settings_.body, slot, queue_,
+                                          std::make_shared<FailedChecks>(test.name));
         TestJob& job = *r.job;
         if (start_cpu >= 0 && have_run_cpus_) {
             job.start_cpu = start_cpu;
@@ -353,7 +353,7 @@ private:
                 pthread_detach(r.thread);
                 left_running_ = true;
                 // Its thread goes on using its job, past the run's end.
-                (void)r.job.release();
+                let_go_of_job(std::move(r.job));
             }
             r.active = false;
         }

@@ -37,9 +37,16 @@ std::string os_thread_name(std::string_view name) {
 void run_job(TestJob& job) {
     CompletedTest done = run_test_body(job.desc, job.settings, job.checks);
     const bool exit_actions_failed = run_thread_exit_actions();
+    // Done with the job: what the hand-over needs is taken out first. A runner
+    // that let this thread go (the run ended without waiting for it) left the
+    // job to it.
+    const std::shared_ptr<CompletionQueue> queue = job.queue;
+    const std::size_t slot = job.slot;
+    if (job.state.exchange(TestJob::done) == TestJob::let_go)
+        delete &job;
     // The processor this thread ends on is about to fall idle: the runner
     // makes the next test's thread there.
-    job.queue->push({job.slot, std::move(done), exit_actions_failed, sched_getcpu()});
+    queue->push({slot, std::move(done), exit_actions_failed, sched_getcpu()});
 }
 
 void* test_thread_main(void* arg) {
@@ -96,6 +103,13 @@ SpawnOutcome spawn_test_thread(TestJob& job, std::size_t stack_size) {
     if (rc == EAGAIN)
         return ThreadWouldBlock{};
     return ThreadRefused{rc};
+}
+
+void let_go_of_job(std::unique_ptr<TestJob> job) {
+    // Already done with it: the thread touches it no more.
+    if (job->state.exchange(TestJob::let_go) == TestJob::done)
+        return;
+    (void)job.release();
 }
 
 void join_test_thread(pthread_t thread) {

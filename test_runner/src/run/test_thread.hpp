@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,10 @@ struct TestJob {
     // thread then takes run_cpus, the run's own set, before the test starts.
     int start_cpu = -1;
     cpu_set_t run_cpus{};
+    // Who destroys the job: the runner, once the thread is done with it (before
+    // it hands its record over); or the thread, when the runner let it go.
+    enum State { running, done, let_go };
+    std::atomic<int> state{running};
 };
 
 struct ThreadStarted {
@@ -49,8 +54,13 @@ using SpawnOutcome = std::variant<ThreadStarted, ThreadWouldBlock, ThreadRefused
 // actions failed, to the queue: once the record is in the queue, neither the
 // thread nor any code of the test touches the job any more (only the
 // destructors of the test's thread_local objects run, as the thread ends), and
-// the caller may destroy it. The job stays the caller's.
+// the caller may destroy it. The job stays the caller's, unless the caller
+// lets the thread go (let_go_of_job).
 SpawnOutcome spawn_test_thread(TestJob& job, std::size_t stack_size);
+
+// Gives a running job to its thread, which the caller stops waiting for: the
+// thread destroys it when it is done with it (or the caller now, when it is).
+void let_go_of_job(std::unique_ptr<TestJob> job);
 
 // Waits for the thread of a started job to end; it must not have been joined
 // or detached.
