@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 // GCC 12 with the sanitizers at -O1 sees the std::function of a state that
 // <regex> moves as maybe uninitialised: a false alarm in the library's header.
@@ -58,6 +59,17 @@ constexpr auto DEFAULT_LIMIT = std::chrono::seconds(60);
 // How long before a test's own time limit its death check gives up.
 constexpr auto TIMEOUT_MARGIN = std::chrono::milliseconds(100);
 constexpr auto EXIT_POLL = std::chrono::milliseconds(50);
+
+// The C++ library's regular expressions share the locale's character cache,
+// which it fills as it goes without a lock: checks of tests running at once
+// take their turns with them. (The wait for a statement's process, which is
+// what takes time, is not under it.)
+std::mutex regex_mutex;
+
+bool matches(const std::regex& pattern, const std::string& text) {
+    const std::lock_guard lock(regex_mutex);
+    return std::regex_search(text, pattern);
+}
 
 // Set once, before any test runs, in the statement's process.
 std::optional<DeathChildSetting> child;
@@ -376,6 +388,7 @@ bool DeathCheck::held() const {
     }
     std::optional<std::regex> pattern;
     try {
+        const std::lock_guard lock(regex_mutex);
         pattern.emplace(pattern_, std::regex::ECMAScript);
     } catch (const std::regex_error& error) {
         failure.notes = "  ended: not run: the pattern " + quoted(pattern_) +
@@ -414,7 +427,7 @@ bool DeathCheck::held() const {
         ended = how_it_ended(*outcome.wait_status);
         as_expected = ended_as(expected_, *outcome.wait_status);
     }
-    if (as_expected && std::regex_search(outcome.stderr_text, *pattern))
+    if (as_expected && matches(*pattern, outcome.stderr_text))
         return true;
     failure.notes = "  ended: " + ended + "\n  pattern: " + quoted(pattern_) + "\n";
     if (outcome.started)
