@@ -19,6 +19,7 @@ const std::array<int, 100> CASES{};
 }  // namespace
 
 TR_TEST_CASES(dies, CASES, int /*row*/) {
-    if (with_checks())
+    if (with_checks()) {
         TR_CHECK_DEATH(std::abort(), "");
+    }
 }

@@ -94,7 +94,8 @@ private:
 }  // namespace test_runner
 
 // In a switch of its own, so that an `else` after the check belongs to the
-// caller's `if`, without a warning.
+// caller's `if`. (GCC still suggests braces around a check in an `if`, as it
+// does for TR_CHECK_THROWS: the check is a statement.)
 #define TR_DETAIL_DEATH(severity, text, statement, expected, ...)                        \
     switch (0)                                                                           \
     case 0:                                                                              \
