@@ -419,8 +419,18 @@ def placement_section(table, build, quick, figures):
 
     pair('placement_trivial_2', '10,000 trivial tests, 2 threads: ours / thread floor',
          f'env TEST_RUNNER_THREADS=2 {ours10k}', f'{floor} 2', 1.15)
-    pair('placement_trivial_1', '10,000 trivial tests, 1 thread: ours / thread floor',
-         f'env TEST_RUNNER_THREADS=1 {ours10k}', f'{floor} 1', 1.15)
+    # One thread is the console's serial mode: the name of each test goes out before its
+    # thread is made, so that a running test's name shows. The floor that writes the same
+    # two pieces a test is timed in the same rounds.
+    wait_for_quiet(figures, 'placement_trivial_1')
+    note('placement: 10,000 trivial tests, 1 thread: ours / thread floor / floor writing the name first')
+    m = minimums(figures, 'placement_trivial_1', hyperfine_rounds(
+        [('a', f'env TEST_RUNNER_THREADS=1 {ours10k}'), ('b', f'{floor} 1'),
+         ('c', f'{floor} 1 name-first')], rounds, runs, 1))
+    add_time_ratio(table, '10,000 trivial tests, 1 thread: ours / thread floor', m['a'], m['b'],
+                   1.15)
+    add_time_ratio(table, '10,000 trivial tests, 1 thread: ours / thread floor writing the name '
+                   'first', m['a'], m['c'], 1.15)
     pair('placement_cpu', '1,000 CPU-bound tests (2 ms): ours / two plain processes',
          str(bench / 'runner_cpu_1000'), str(bench / 'two_processes_cpu_1000'), 1.05,
          count=2 if quick else 3)

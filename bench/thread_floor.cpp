@@ -3,7 +3,9 @@
 // queue, and one write per report line. No options, capture, timing or tally: the floor
 // that our runner is measured against. With the argument "pieces" it writes each result
 // line as the pretty format does, in three writes ("test NAME ... ", the status word, the
-// line break), to show what those cost.
+// line break), to show what those cost. With "name-first" it writes a line in two: the name
+// piece before the test's thread is made and the rest when its result is in, as a console
+// report of one test at a time must, so that a running test's name shows before it ends.
 #include <pthread.h>
 #include <unistd.h>
 
@@ -69,11 +71,14 @@ void* run_task(void* arg) {
 
 int main(int argc, char** argv) {
     bool pieces = false;
+    bool name_first = false;
     std::size_t threads_at_once = DEFAULT_THREADS;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "pieces")
             pieces = true;
+        else if (arg == "name-first")
+            name_first = true;
         else
             threads_at_once = std::max<std::size_t>(1, std::stoul(std::string(arg)));
     }
@@ -99,6 +104,12 @@ int main(int argc, char** argv) {
                 continue;
             tasks[slot] = {slot, &queue};
             test_of[slot] = next++;
+            if (name_first) {
+                line.assign("test ");
+                line += bench::SUITE_NAMES[test_of[slot]].full;
+                line += " ... ";
+                bench::write_line(line);
+            }
             if (pthread_create(&threads[slot], &attr, run_task, &tasks[slot]) != 0)
                 return 101;
             busy[slot] = true;
@@ -109,6 +120,10 @@ int main(int argc, char** argv) {
         busy[done.slot] = false;
         --alive;
         passed += done.passed ? 1 : 0;
+        if (name_first) {
+            bench::write_line(done.passed ? "ok\n" : "FAILED\n");
+            continue;
+        }
         line.assign("test ");
         line += bench::SUITE_NAMES[test_of[done.slot]].full;
         if (pieces) {

@@ -79,8 +79,7 @@ void record_failed_check(const CheckPlace& where, std::string_view lines, std::s
     break_on_failure_point();
     std::string text = failed_check_text(where, lines, context);
     FailedChecks* checks = bound_checks();
-    const std::shared_ptr<const CapturedStack> stack =
-        stack_when_wanted(checks, raised_stack);
+    const std::shared_ptr<const CapturedStack> stack = stack_when_wanted(checks, raised_stack);
     if (checks != nullptr && ending == CheckEnding::goes_on && checks->add(where, stack, text)) {
         std::cerr.write(text.data(), static_cast<std::streamsize>(text.size()));
         std::cerr.flush();

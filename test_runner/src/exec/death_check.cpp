@@ -340,7 +340,8 @@ void death_check_test_not_found() {
 // process ends in the middle of its test, where everything the test holds is
 // still alive: its statement's exit must end it with its own status, not with
 // the sanitizer's for those "leaks". Weak: a program's own answer wins.
-extern "C" __attribute__((weak)) int __lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier)
+extern "C" __attribute__((weak)) int
+__lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier)
     return test_runner::child ? 1 : 0;
 }
 

@@ -26,7 +26,7 @@ void continue_thread_ids_from(std::uint64_t next);
 void set_current_thread_identity(std::string_view name, std::uint64_t id);
 // A name that dies with the call's statement cannot be borrowed.
 template <class Name>
-    requires std::same_as<Name, std::string>
+requires std::same_as<Name, std::string>
 void set_current_thread_identity(Name&& name, std::uint64_t id) = delete;
 
 // The calling thread's name; "<unnamed>" for a thread the runner did not start.

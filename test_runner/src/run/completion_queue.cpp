@@ -6,7 +6,8 @@
 
 namespace test_runner {
 
-CompletionQueue::CompletionQueue(std::size_t capacity) : ring_(std::max<std::size_t>(capacity, 1)) {}
+CompletionQueue::CompletionQueue(std::size_t capacity)
+    : ring_(std::max<std::size_t>(capacity, 1)) {}
 
 void CompletionQueue::push(Completion completion) {
     {

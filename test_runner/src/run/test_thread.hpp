@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <variant>
 
 #include "exec/test_body.hpp"
@@ -22,6 +23,14 @@ inline constexpr std::size_t DEFAULT_TEST_STACK_SIZE = std::size_t{2} * 1024 * 1
 // work). The queue is held by a shared pointer: a test still running when
 // --fail-fast ends the run outlives the runner.
 struct TestJob {
+    TestJob(const TestDescriptor& test, const TestBodySettings& body, std::size_t slot_index,
+            std::shared_ptr<CompletionQueue> completions, std::shared_ptr<FailedChecks> failed)
+        : desc(test),
+          settings(body),
+          slot(slot_index),
+          queue(std::move(completions)),
+          checks(std::move(failed)) {}
+
     TestDescriptor desc;
     TestBodySettings settings;
     std::size_t slot = 0;
