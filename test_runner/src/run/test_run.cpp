@@ -84,9 +84,14 @@ private:
             while (true) {
                 TEST_RUNNER_TRY(start_try(0));
                 TEST_RUNNER_TRY(events_.about_to_wait());
-                done = queue_->pop();
-                if (const std::optional<pthread_t> thread = release_slot(done.slot))
+                // The thread hands its record over just before it ends: waiting
+                // for its end alone wakes this thread once a test, not twice,
+                // and a wake that comes with the end finds the test's processor
+                // free (woken earlier, this thread would move to the other one
+                // and take its data along, every test).
+                if (const std::optional<pthread_t> thread = release_slot(0))
                     join_test_thread(*thread);
+                done = queue_->pop();
                 const Again again = runs_again(done);
                 if (again == Again::no)
                     break;
