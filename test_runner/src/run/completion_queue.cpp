@@ -1,6 +1,8 @@
 // Completed tests on their way from the test threads to the main thread.
 #include "run/completion_queue.hpp"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -10,6 +12,19 @@ CompletionQueue::CompletionQueue(std::size_t capacity)
     : ring_(std::max<std::size_t>(capacity, 1)) {}
 
 void CompletionQueue::push(Completion completion) {
+    if (completion.place_runner && completion.cpu >= 0 && completion.cpu < CPU_SETSIZE) {
+        // Under a lock of its own: the runner, which takes the queue's lock to
+        // wake, never waits for a move to end.
+        const std::lock_guard lock(placing_);
+        if (runner_ != 0) {
+            // Marked first: a thread the runner makes once it has moved sees it.
+            runner_placed_.store(true);
+            cpu_set_t here;
+            CPU_ZERO(&here);
+            CPU_SET(static_cast<std::size_t>(completion.cpu), &here);
+            (void)sched_setaffinity(runner_, sizeof here, &here);
+        }
+    }
     {
         const std::lock_guard lock(mutex_);
         if (count_ == ring_.size()) {
@@ -39,6 +54,11 @@ Completion CompletionQueue::pop() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return count_ != 0; });
     return take_front();
+}
+
+void CompletionQueue::place_runner(pid_t runner) {
+    const std::lock_guard lock(placing_);
+    runner_ = runner;
 }
 
 Completion CompletionQueue::take_front() {

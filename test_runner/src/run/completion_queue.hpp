@@ -1,6 +1,9 @@
 // Completed tests on their way from the test threads to the main thread.
 #pragma once
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -19,6 +22,9 @@ struct Completion {
     // failure: the test then fails whatever its record says.
     bool exit_actions_failed = false;
     int cpu = -1;  // the processor the record was handed over on; -1 when unknown
+    // The test kept its processor busy: the runner goes where it ended
+    // (CompletionQueue::place_runner).
+    bool place_runner = false;
 };
 
 // A ring of completions made up front: a test thread's push moves its record
@@ -34,6 +40,16 @@ public:
     std::optional<Completion> pop_until(std::chrono::steady_clock::time_point deadline);
     Completion pop();
 
+    // Lets a push whose completion asks for it move the runner (the system's
+    // number of the thread that pops) to the one processor the completion was
+    // handed over on. 0: no push moves it, from the moment this returns. That
+    // processor is about to fall idle: the runner wakes there instead of
+    // beside a test still running, and makes the next test's thread there.
+    void place_runner(pid_t runner);
+    // Whether a push has moved the runner: a thread it makes from then on
+    // starts on one processor and must take the run's set back.
+    bool runner_placed() const { return runner_placed_.load(); }
+
 private:
     // The oldest completion; the lock must be held and the queue not empty.
     Completion take_front();
@@ -43,6 +59,9 @@ private:
     std::vector<Completion> ring_;
     std::size_t head_ = 0;
     std::size_t count_ = 0;
+    std::mutex placing_;
+    pid_t runner_ = 0;  // under placing_
+    std::atomic<bool> runner_placed_{false};
 };
 
 }  // namespace test_runner

@@ -21,6 +21,8 @@ public:
     // Counts the planned tests that each fixture serves; output of set-ups and
     // tear-downs is captured when capture is on.
     void begin(std::span<const PlannedTest> plan, bool capture);
+    // Whether a fixture serves a test of the plan (after begin).
+    bool has_fixtures() const { return !uses_.empty(); }
 
     // Before a try of the test starts: sets up, in order, the fixtures that
     // serve it and are not set up yet, up to the first that fails.

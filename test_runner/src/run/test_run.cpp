@@ -1,6 +1,8 @@
 // Running the selected tests and sending their run events.
 #include "run/test_run.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -19,9 +21,6 @@ namespace test_runner {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// How long a test must have run for the next thread to be made where it ended.
-constexpr auto PLACED_AFTER = std::chrono::microseconds(500);
 
 // A test that has been started and not yet handed over.
 struct Running {
@@ -63,7 +62,14 @@ public:
 
     IoStatus run(std::span<PlannedTest> plan, RunEnd* end) {
         shared_.begin(plan, settings_.body.capture);
+        // Shared fixtures are set up and torn down on this thread: whatever
+        // threads they make must get the run's processors, so a run with any
+        // leaves this thread where the system puts it.
+        places_runner_ = settings_.threads > 1 && have_run_cpus_ && !shared_.has_fixtures();
+        if (places_runner_)
+            queue_->place_runner(gettid());
         IoStatus status = settings_.threads <= 1 ? run_serial(plan) : run_parallel(plan);
+        stop_placing_runner();
         detach_running();
         join_ended(0);
         shared_.finish(left_running_);
@@ -121,10 +127,17 @@ private:
     // to fall idle, but while the ended thread winds down it still looks busy,
     // and a thread placed by the system would land beside the other running
     // test, with one processor idle until the system moves it: for tests of a
-    // few milliseconds, a third of the run. After a short test the system's
-    // placement is left alone: the move to a chosen processor and back (two
-    // system calls and a migration for every test) would cost short tests more
-    // than any wait it spares. The ended thread is joined later, off this path.
+    // few milliseconds, a third of the run. Such a test also moves this thread
+    // there as it hands its record over (CompletionQueue::place_runner): woken
+    // on a processor that is falling idle, this thread neither waits for the
+    // other running test to give way nor holds it up, and the new thread
+    // starts as soon as this thread waits again. This thread stays on that one
+    // processor until the next such test moves it; a thread it makes in the
+    // meantime takes the run's processors back before its test starts. After
+    // a short test the system's placement is left alone: the move to a chosen
+    // processor and back (two system calls and a migration for every test)
+    // would cost short tests more than any wait it spares. The ended thread is
+    // joined later, off this path.
     IoStatus run_parallel(std::span<PlannedTest> plan) {
         std::size_t next = 0;
         std::size_t running = 0;
@@ -293,10 +306,10 @@ private:
         r.job = std::make_unique<TestJob>(test, settings_.body, slot, queue_,
                                           std::make_shared<FailedChecks>(test.name));
         TestJob& job = *r.job;
-        if (start_cpu >= 0 && have_run_cpus_) {
+        job.places_runner = places_runner_;
+        job.run_cpus = run_cpus_;
+        if (start_cpu >= 0 && have_run_cpus_)
             job.start_cpu = start_cpu;
-            job.run_cpus = run_cpus_;
-        }
         const SpawnOutcome outcome = spawn_test_thread(job, settings_.stack_size);
         if (const auto* started = std::get_if<ThreadStarted>(&outcome)) {
             r.on_thread = true;
@@ -316,6 +329,8 @@ private:
     // or stops the runner (a thread refused for another reason).
     void complete_launch(Launch launched) {
         if (launched == Launch::on_main_thread) {
+            // The test runs here: what it makes gets the run's processors.
+            stop_placing_runner();
             TestJob* const job = std::exchange(waiting_job_, nullptr);
             run_job_here(*job);
         } else if (launched == Launch::refused) {
@@ -333,6 +348,17 @@ private:
             return std::nullopt;
         r.on_thread = false;
         return r.thread;
+    }
+
+    // No test moves this thread any more; it gets the run's processors back
+    // if one did.
+    void stop_placing_runner() {
+        if (!places_runner_)
+            return;
+        places_runner_ = false;
+        queue_->place_runner(0);
+        if (queue_->runner_placed())
+            (void)pthread_setaffinity_np(pthread_self(), sizeof run_cpus_, &run_cpus_);
     }
 
     // Sends the result of a handed-over test.
@@ -376,6 +402,9 @@ private:
     int refused_code_ = 0;  // errno value of the last thread refused
     cpu_set_t run_cpus_{};  // when have_run_cpus_
     bool have_run_cpus_ = false;
+    // Tests that kept their processor busy move this thread to where they
+    // end (parallel mode, no shared fixtures, until the run ends).
+    bool places_runner_ = false;
     bool left_running_ = false;
     bool stopped_ = false;
 };

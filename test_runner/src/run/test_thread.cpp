@@ -42,18 +42,20 @@ void run_job(TestJob& job) {
     // job to it.
     const std::shared_ptr<CompletionQueue> queue = job.queue;
     const std::size_t slot = job.slot;
+    const bool place_runner = job.places_runner && done.measured_time >= PLACED_AFTER;
     if (job.state.exchange(TestJob::done) == TestJob::let_go)
         delete &job;
     // The processor this thread ends on is about to fall idle: the runner
     // makes the next test's thread there.
-    queue->push({slot, std::move(done), exit_actions_failed, sched_getcpu()});
+    queue->push({slot, std::move(done), exit_actions_failed, sched_getcpu(), place_runner});
 }
 
 void* test_thread_main(void* arg) {
     TestJob* job = static_cast<TestJob*>(arg);
-    // Made on one processor only to be placed there: the test gets the run's
-    // own set, as any other test thread. Should that fail, the test still runs.
-    if (job->start_cpu >= 0)
+    // Made on one processor only to be placed there, or by a runner that a
+    // test placed: the test gets the run's own set, as any other test thread.
+    // Should that fail, the test still runs.
+    if (job->start_cpu >= 0 || job->queue->runner_placed())
         (void)pthread_setaffinity_np(pthread_self(), sizeof job->run_cpus, &job->run_cpus);
     set_current_thread_identity(job->desc.name, job->thread_id);
     pthread_setname_np(pthread_self(), os_thread_name(job->desc.name).c_str());

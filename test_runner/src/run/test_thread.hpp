@@ -5,6 +5,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,10 +19,15 @@ namespace test_runner {
 
 inline constexpr std::size_t DEFAULT_TEST_STACK_SIZE = std::size_t{2} * 1024 * 1024;
 
+// How long a test must have kept its processor busy for the next thread to be
+// made where it ended.
+inline constexpr auto PLACED_AFTER = std::chrono::microseconds(500);
+
 // Everything a test thread needs, made and destroyed by the runner (a test
 // thread's own allocations and frees would make its end do an allocator's
 // work). The queue is held by a shared pointer: a test still running when
 // --fail-fast ends the run outlives the runner.
+
 struct TestJob {
     TestJob(const TestDescriptor& test, const TestBodySettings& body, std::size_t slot_index,
             std::shared_ptr<CompletionQueue> completions, std::shared_ptr<FailedChecks> failed)
@@ -38,9 +44,13 @@ struct TestJob {
     std::shared_ptr<FailedChecks> checks;
     std::uint64_t thread_id = 0;  // set when the job gets a thread of its own
     // A processor to make the thread on (-1: wherever the system puts it). The
-    // thread then takes run_cpus, the run's own set, before the test starts.
+    // thread then takes run_cpus, the run's own set, before the test starts;
+    // so it does when the queue has placed the runner that makes it.
     int start_cpu = -1;
     cpu_set_t run_cpus{};
+    // Whether the thread, when its test kept the processor busy, asks for the
+    // runner to go where it ends (Completion::place_runner).
+    bool places_runner = false;
     // Who destroys the job: the runner, once the thread is done with it (before
     // it hands its record over); or the thread, when the runner let it go.
     enum State { running, done, let_go };

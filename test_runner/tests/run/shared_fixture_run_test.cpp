@@ -3,6 +3,8 @@
 // A program of its own: the fixtures registered here would serve the tests
 // of any other run in the same program (the program fixture serves all).
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -82,9 +84,30 @@ struct Warehouse {
 };
 TR_SUITE_FIXTURE(stock, Warehouse);
 
+// The processors the calling thread may run on, as a list of numbers.
+std::string allowed_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0)
+        return "unknown";
+    std::string numbers;
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            numbers += std::to_string(cpu) + " ";
+    }
+    return numbers;
+}
+
+std::mutex ledger_cpus_mutex;
+std::string ledger_cpus;  // those of the thread that last set up a Ledger
+
 // One type, two suites: one object for both.
 struct Ledger {
-    Ledger() { shared_log.add("set up Ledger"); }
+    Ledger() {
+        shared_log.add("set up Ledger");
+        const std::lock_guard lock(ledger_cpus_mutex);
+        ledger_cpus = allowed_cpus();
+    }
     Ledger(const Ledger&) = delete;
     Ledger& operator=(const Ledger&) = delete;
     ~Ledger() { shared_log.add("tear down Ledger"); }
@@ -118,6 +141,14 @@ void uses_the_warehouse() {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     TR_CHECK_EQ(warehouse.pens, 2);
     (void)test_runner::shared_fixture<Premises>();
+}
+
+// Keeps its processor busy for a while.
+void busy() {
+    logs_its_run();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+    }
 }
 
 void asks_for_the_warehouse() {
@@ -246,6 +277,17 @@ TEST_F(SharedFixtureRun, InParallelTheObjectOutlivesEveryTestOfItsSuite) {
 
 // A fixture that no planned test needs is never set up; one the run's tests
 // ask for outside its suite is not there for them.
+// A fixture set up after tests that kept their processors busy: the run loop's
+// thread, which sets it up, may run on every processor of the run, so a
+// thread that the fixture makes may too.
+TEST_F(SharedFixtureRun, SetUpAfterBusyTestsOnTheProcessorsOfTheRun) {
+    const std::string of_the_run = allowed_cpus();
+    run({test("a1", busy), test("a2", busy), test("a3", busy), test("a4", busy), test("books::a")},
+        2);
+    const std::lock_guard lock(ledger_cpus_mutex);
+    EXPECT_EQ(ledger_cpus, of_the_run);
+}
+
 TEST_F(SharedFixtureRun, NothingIsSetUpForTestsThatItDoesNotServe) {
     const auto results = run({test("elsewhere", asks_for_the_warehouse)});
     EXPECT_EQ(shared_log.take(),

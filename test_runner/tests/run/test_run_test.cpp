@@ -956,18 +956,21 @@ void busy_then_notes_its_cpus() {
 }
 
 // A test that takes the slot of an ended one that kept its processor busy has
-// its thread made on the processor that test ended on, but runs, as every
-// test, on all the processors the run may use.
+// its thread made on the processor that test ended on, and the run loop's
+// thread is moved there too; but every test runs on all the processors the
+// run may use, the short ones made while the loop is on one processor as
+// well, and the loop's thread has them all back when the run returns.
 TEST_F(RunTests, EveryTestRunsOnTheProcessorsOfTheRun) {
+    const std::string of_the_run = allowed_cpus();
     std::vector<TestDescriptor> tests;
-    const std::vector<std::string> names = {"t1", "t2", "t3", "t4", "t5", "t6"};
+    const std::vector<std::string> names = {"b1", "s1", "b2", "s2", "b3", "s3", "b4", "s4"};
     for (const std::string& name : names)
-        tests.push_back(test(name, busy_then_notes_its_cpus));
+        tests.push_back(test(name, name[0] == 'b' ? busy_then_notes_its_cpus : notes_its_cpus));
     RecordingEvents events;
     EXPECT_TRUE(run(tests, parallel(2), events).status);
-    const std::string of_the_run = allowed_cpus();
     for (const std::string& name : names)
         EXPECT_EQ(stage.facts(name), Log{of_the_run}) << name;
+    EXPECT_EQ(allowed_cpus(), of_the_run);
 }
 
 // The stack size of test threads, from the settings: at least what they ask
