@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,9 @@ namespace test_runner {
 struct TestOutput {
     TestDescriptor desc{};
     std::string output{};
-    // Only for an ignored test: the reason, when one was given.
-    std::optional<std::string> ignore_message{};
+    // Only for an ignored test: the reason, when one was given. Held apart:
+    // every passed test of a run has an entry, and none has a reason.
+    std::shared_ptr<const std::string> ignore_message{};
 };
 
 // A test that passed on a later try (TEST_RUNNER_RETRIES).

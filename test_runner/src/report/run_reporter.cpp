@@ -109,7 +109,9 @@ void RunReporter::count(CompletedTest&& test) {
             break;
         case TestStatus::ignored:
             ++tally_.ignored;
-            entry.ignore_message = std::move(test.result.ignore_message);
+            if (test.result.ignore_message)
+                entry.ignore_message =
+                    std::make_shared<const std::string>(std::move(*test.result.ignore_message));
             tally_.ignores.push_back(std::move(entry));
             break;
         case TestStatus::time_limit_exceeded:

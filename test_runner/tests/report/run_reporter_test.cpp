@@ -75,7 +75,8 @@ TEST(RunReporter, EventsReachTheWriterAndTheTally) {
         (std::vector<std::string>{"b=out b", "c=out c\nnote: panicked after reporting success"}));
     EXPECT_EQ(names_and_outputs(tally.ignores), std::vector<std::string>{"d="});
     // The reason goes with the entry, for the terse format's line of a lone ignored test.
-    EXPECT_EQ(tally.ignores[0].ignore_message, "later");
+    ASSERT_NE(tally.ignores[0].ignore_message, nullptr);
+    EXPECT_EQ(*tally.ignores[0].ignore_message, "later");
     EXPECT_EQ(names_and_outputs(tally.time_limit_failures), std::vector<std::string>{"e=out e"});
     EXPECT_EQ(log.text(),
               "ok a <0.002s>\n"
