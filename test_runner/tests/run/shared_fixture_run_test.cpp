@@ -3,8 +3,6 @@
 // A program of its own: the fixtures registered here would serve the tests
 // of any other run in the same program (the program fixture serves all).
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "allowed_cpus.hpp"
 #include "core/environment.hpp"
 #include "exec/failure_report.hpp"
 #include "exec/output_capture.hpp"
@@ -84,19 +83,7 @@ struct Warehouse {
 };
 TR_SUITE_FIXTURE(stock, Warehouse);
 
-// The processors the calling thread may run on, as a list of numbers.
-std::string allowed_cpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0)
-        return "unknown";
-    std::string numbers;
-    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set))
-            numbers += std::to_string(cpu) + " ";
-    }
-    return numbers;
-}
+using test_runner::testing_support::allowed_cpus;
 
 std::mutex ledger_cpus_mutex;
 std::string ledger_cpus;  // those of the thread that last set up a Ledger

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "allowed_cpus.hpp"
 #include "exec/failure_report.hpp"
 #include "exec/output_capture.hpp"
 #include "exec/test_body.hpp"
@@ -300,19 +301,7 @@ void notes_its_stack_size() {
     noted_stack.store(stack);
 }
 
-// The processors the calling thread may run on, as a list of numbers.
-std::string allowed_cpus() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (pthread_getaffinity_np(pthread_self(), sizeof set, &set) != 0)
-        return "unknown";
-    std::string numbers;
-    for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set))
-            numbers += std::to_string(cpu) + " ";
-    }
-    return numbers;
-}
+using test_runner::testing_support::allowed_cpus;
 
 void notes_its_cpus() {
     const InFunction in;
