@@ -22,6 +22,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Threads of handed-over tests left unjoined per slot before the runner waits
+// for the oldest (Runner::join_ended).
+constexpr std::size_t ENDED_KEPT_PER_SLOT = 4;
+
 // A test that has been started and not yet handed over.
 struct Running {
     bool active = false;
@@ -171,7 +175,7 @@ private:
                 if (again == Again::retry)
                     TEST_RUNNER_TRY(send_failed_try(slot));
                 TEST_RUNNER_TRY(start_try(slot, start_cpu));
-                join_ended(running_.size());
+                join_ended(ENDED_KEPT_PER_SLOT * running_.size());
                 continue;
             }
             --running;
@@ -193,7 +197,7 @@ private:
                 TEST_RUNNER_TRY(send_start(slot));
                 complete_launch(*started);
             }
-            join_ended(running_.size());
+            join_ended(ENDED_KEPT_PER_SLOT * running_.size());
         }
         return {};
     }
@@ -366,8 +370,12 @@ private:
 
     // Joins the threads of handed-over tests that have ended, and waits for
     // the oldest ones until at most `keep` are left. A thread hands its record
-    // over just before it ends, so the wait is short, and it leaves no more
-    // stacks unreturned than there are slots.
+    // over just before it ends, yet what is left of its end may wait long: the
+    // runner's wake preempts it, and the new test made on its processor runs
+    // first. Waiting for it then would hold this thread until that test ends,
+    // and leave the other processor idle as long once its own test ends (a
+    // whole test's time, every few tests of a few milliseconds); so a few
+    // ended threads per slot are left for a later look.
     void join_ended(std::size_t keep) {
         std::erase_if(ended_, [](pthread_t thread) { return try_join_test_thread(thread); });
         while (ended_.size() > keep) {

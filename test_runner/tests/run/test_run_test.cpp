@@ -256,6 +256,31 @@ void notes_its_thread_end() {
     at_test_thread_exit([name = in.name()] { stage.note("exit action " + name); });
 }
 
+// A thread_local object whose destructor, as the thread ends after its test
+// was handed over, holds the thread's end until "end of <test>" is released.
+class HeldThreadEnd {
+public:
+    void arm(std::string name) { name_ = std::move(name); }
+    HeldThreadEnd() = default;
+    HeldThreadEnd(const HeldThreadEnd&) = delete;
+    HeldThreadEnd& operator=(const HeldThreadEnd&) = delete;
+    ~HeldThreadEnd() {
+        if (name_.empty())
+            return;
+        const bool released = stage.wait_for_release("end of " + name_);
+        stage.note("thread end " + name_ + (released ? "" : " never released"));
+    }
+
+private:
+    std::string name_;
+};
+
+void holds_its_thread_end() {
+    const InFunction in;
+    thread_local HeldThreadEnd held;
+    held.arm(in.name());
+}
+
 void sleeps_a_while() {
     const InFunction in;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -679,6 +704,27 @@ TEST_F(RunTests, ParallelEveryThreadHasEndedWhenTheRunReturns) {
         EXPECT_LT(position_of(log, "exit action " + name),
                   position_of(log, "result " + name + " ok"))
             << name;
+    }
+}
+
+// Threads still ending hold up no other test: three tests whose threads end
+// only once the last test's result is out, on two workers.
+TEST_F(RunTests, ParallelThreadsSlowToEndHoldUpNoOtherTest) {
+    const std::vector<std::string> held = {"h1", "h2", "h3"};
+    std::vector<TestDescriptor> tests;
+    for (const std::string& name : held) {
+        tests.push_back(test(name, holds_its_thread_end));
+        stage.release_on("result last ok", "end of " + name);
+    }
+    tests.push_back(test("last", passes));
+    RecordingEvents events;
+    const Ran ran = run(tests, parallel(2), events);
+    EXPECT_TRUE(ran.status);
+    const Log log = stage.log();
+    for (const std::string& name : held) {
+        EXPECT_GT(position_of(log, "thread end " + name), position_of(log, "result last ok"))
+            << name;
+        EXPECT_LT(position_of(log, "thread end " + name), std::ssize(log)) << name;
     }
 }
 
