@@ -12,9 +12,11 @@ option(PROJECT_HOT_LAYOUT "Release builds: the functions a usual run calls side 
 if(PROJECT_HOT_LAYOUT AND CMAKE_BUILD_TYPE STREQUAL "Release")
     find_program(PROJECT_LLD ld.lld)
     if(PROJECT_LLD)
+        set(PROJECT_HOT_LAYOUT_ON ON)
+        set(PROJECT_HOT_FUNCTIONS ${CMAKE_CURRENT_LIST_DIR}/hot-functions.txt)
         add_compile_options(-ffunction-sections)
         add_link_options(-fuse-ld=lld
-                         "LINKER:--symbol-ordering-file=${CMAKE_CURRENT_LIST_DIR}/hot-functions.txt"
+                         "LINKER:--symbol-ordering-file=${PROJECT_HOT_FUNCTIONS}"
                          "LINKER:--no-warn-symbol-ordering")
     else()
         message(STATUS "ld.lld not found: the usual layout of functions")
@@ -24,7 +26,7 @@ endif()
 # The order is an input of every link: a new list links the programs again.
 # Called once every target is defined (at the end of the top-level file).
 function(project_hot_layout_link_depends)
-    if(NOT PROJECT_LLD OR NOT PROJECT_HOT_LAYOUT OR NOT CMAKE_BUILD_TYPE STREQUAL "Release")
+    if(NOT PROJECT_HOT_LAYOUT_ON)
         return()
     endif()
     set(pending ${CMAKE_SOURCE_DIR})
@@ -36,8 +38,7 @@ function(project_hot_layout_link_depends)
         foreach(target IN LISTS targets)
             get_target_property(type ${target} TYPE)
             if(type STREQUAL "EXECUTABLE")
-                set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-                             ${CMAKE_SOURCE_DIR}/cmake/hot-functions.txt)
+                set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_HOT_FUNCTIONS})
             endif()
         endforeach()
     endwhile()

@@ -4,7 +4,10 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
+
+#include "run/one_cpu_set.hpp"
 
 namespace test_runner {
 
@@ -12,17 +15,16 @@ CompletionQueue::CompletionQueue(std::size_t capacity)
     : ring_(std::max<std::size_t>(capacity, 1)) {}
 
 void CompletionQueue::push(Completion completion) {
-    if (completion.place_runner && completion.cpu >= 0 && completion.cpu < CPU_SETSIZE) {
+    const std::optional<cpu_set_t> here =
+        completion.place_runner ? one_cpu_set(completion.cpu) : std::nullopt;
+    if (here) {
         // Under a lock of its own: the runner, which takes the queue's lock to
         // wake, never waits for a move to end.
         const std::lock_guard lock(placing_);
         if (runner_ != 0) {
             // Marked first: a thread the runner makes once it has moved sees it.
             runner_placed_.store(true);
-            cpu_set_t here;
-            CPU_ZERO(&here);
-            CPU_SET(static_cast<std::size_t>(completion.cpu), &here);
-            (void)sched_setaffinity(runner_, sizeof here, &here);
+            (void)sched_setaffinity(runner_, sizeof *here, &*here);
         }
     }
     {

@@ -5,12 +5,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cli/number_parse.hpp"
 #include "core/environment.hpp"
 #include "exec/thread_identity.hpp"
+#include "run/one_cpu_set.hpp"
 
 namespace test_runner {
 
@@ -66,12 +68,8 @@ void* test_thread_main(void* arg) {
 // Makes the thread of attr start on the one processor cpu; false when the
 // number is out of the range a processor set holds.
 bool set_start_cpu(pthread_attr_t& attr, int cpu) {
-    if (cpu < 0 || cpu >= CPU_SETSIZE)
-        return false;
-    cpu_set_t start_cpus;
-    CPU_ZERO(&start_cpus);
-    CPU_SET(static_cast<std::size_t>(cpu), &start_cpus);
-    return pthread_attr_setaffinity_np(&attr, sizeof start_cpus, &start_cpus) == 0;
+    const std::optional<cpu_set_t> start_cpus = one_cpu_set(cpu);
+    return start_cpus && pthread_attr_setaffinity_np(&attr, sizeof *start_cpus, &*start_cpus) == 0;
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ inline constexpr auto PLACED_AFTER = std::chrono::microseconds(500);
 // thread's own allocations and frees would make its end do an allocator's
 // work). The queue is held by a shared pointer: a test still running when
 // --fail-fast ends the run outlives the runner.
-
 struct TestJob {
     TestJob(const TestDescriptor& test, const TestBodySettings& body, std::size_t slot_index,
             std::shared_ptr<CompletionQueue> completions, std::shared_ptr<FailedChecks> failed)

@@ -262,8 +262,6 @@ TEST_F(SharedFixtureRun, InParallelTheObjectOutlivesEveryTestOfItsSuite) {
               1);
 }
 
-// A fixture that no planned test needs is never set up; one the run's tests
-// ask for outside its suite is not there for them.
 // A fixture set up after tests that kept their processors busy: the run loop's
 // thread, which sets it up, may run on every processor of the run, so a
 // thread that the fixture makes may too.
@@ -275,6 +273,8 @@ TEST_F(SharedFixtureRun, SetUpAfterBusyTestsOnTheProcessorsOfTheRun) {
     EXPECT_EQ(ledger_cpus, of_the_run);
 }
 
+// A fixture that no planned test needs is never set up; one the run's tests
+// ask for outside its suite is not there for them.
 TEST_F(SharedFixtureRun, NothingIsSetUpForTestsThatItDoesNotServe) {
     const auto results = run({test("elsewhere", asks_for_the_warehouse)});
     EXPECT_EQ(shared_log.take(),

@@ -234,19 +234,27 @@ void fails_after_its_result() {
 // Notes the end of its thread twice: from an exit action ("exit action N"),
 // and from the destructor of a thread_local object ("thread end N"), which
 // runs only as the thread itself ends, after the test has been handed over.
+// A held note first waits until "end of N" is released, and notes "thread end
+// N never released" if that never comes.
 class ThreadEndNote {
 public:
-    void arm(std::string name) { name_ = std::move(name); }
+    void arm(std::string name, bool held = false) {
+        name_ = std::move(name);
+        held_ = held;
+    }
     ThreadEndNote() = default;
     ThreadEndNote(const ThreadEndNote&) = delete;
     ThreadEndNote& operator=(const ThreadEndNote&) = delete;
     ~ThreadEndNote() {
-        if (!name_.empty())
-            stage.note("thread end " + name_);
+        if (name_.empty())
+            return;
+        const bool released = !held_ || stage.wait_for_release("end of " + name_);
+        stage.note("thread end " + name_ + (released ? "" : " never released"));
     }
 
 private:
     std::string name_;
+    bool held_ = false;
 };
 
 void notes_its_thread_end() {
@@ -256,29 +264,11 @@ void notes_its_thread_end() {
     at_test_thread_exit([name = in.name()] { stage.note("exit action " + name); });
 }
 
-// A thread_local object whose destructor, as the thread ends after its test
-// was handed over, holds the thread's end until "end of <test>" is released.
-class HeldThreadEnd {
-public:
-    void arm(std::string name) { name_ = std::move(name); }
-    HeldThreadEnd() = default;
-    HeldThreadEnd(const HeldThreadEnd&) = delete;
-    HeldThreadEnd& operator=(const HeldThreadEnd&) = delete;
-    ~HeldThreadEnd() {
-        if (name_.empty())
-            return;
-        const bool released = stage.wait_for_release("end of " + name_);
-        stage.note("thread end " + name_ + (released ? "" : " never released"));
-    }
-
-private:
-    std::string name_;
-};
-
+// Its thread's end is held until the test's "end of" cue.
 void holds_its_thread_end() {
     const InFunction in;
-    thread_local HeldThreadEnd held;
-    held.arm(in.name());
+    thread_local ThreadEndNote end_note;
+    end_note.arm(in.name(), true);
 }
 
 void sleeps_a_while() {
