@@ -131,17 +131,19 @@ private:
     // to fall idle, but while the ended thread winds down it still looks busy,
     // and a thread placed by the system would land beside the other running
     // test, with one processor idle until the system moves it: for tests of a
-    // few milliseconds, a third of the run. Such a test also moves this thread
-    // there as it hands its record over (CompletionQueue::place_runner): woken
-    // on a processor that is falling idle, this thread neither waits for the
-    // other running test to give way nor holds it up, and the new thread
-    // starts as soon as this thread waits again. This thread stays on that one
-    // processor until the next such test moves it; a thread it makes in the
-    // meantime takes the run's processors back before its test starts. After
-    // a short test the system's placement is left alone: the move to a chosen
-    // processor and back (two system calls and a migration for every test)
-    // would cost short tests more than any wait it spares. The ended thread is
-    // joined later, off this path.
+    // few milliseconds, a third of the run; for tests of a tenth of one, the
+    // system seldom moves either, and the run takes twice as long as its work
+    // on two cores (PLACED_AFTER says what counts as busy). Such a test also
+    // moves this thread there as it hands its record over
+    // (CompletionQueue::place_runner): woken on a processor that is falling
+    // idle, this thread neither waits for the other running test to give way
+    // nor holds it up, and the new thread starts as soon as this thread waits
+    // again. This thread stays on that one processor until the next such test
+    // moves it; a thread it makes in the meantime takes the run's processors
+    // back before its test starts. After a short test the system's placement
+    // is left alone: the move to a chosen processor and back (two system calls
+    // and a migration for every test) would cost short tests more than any
+    // wait it spares. The ended thread is joined later, off this path.
     IoStatus run_parallel(std::span<PlannedTest> plan) {
         std::size_t next = 0;
         std::size_t running = 0;

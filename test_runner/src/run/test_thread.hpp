@@ -20,8 +20,10 @@ namespace test_runner {
 inline constexpr std::size_t DEFAULT_TEST_STACK_SIZE = std::size_t{2} * 1024 * 1024;
 
 // How long a test must have kept its processor busy for the next thread to be
-// made where it ended.
-inline constexpr auto PLACED_AFTER = std::chrono::microseconds(500);
+// made where it ended. Shorter tests end before the move and back pays for
+// itself; from about 0.1 ms a test's successor left to the system tends to
+// land beside the other running test, and two such tests share one core.
+inline constexpr auto PLACED_AFTER = std::chrono::microseconds(50);
 
 // Everything a test thread needs, made and destroyed by the runner (a test
 // thread's own allocations and frees would make its end do an allocator's
