@@ -46,9 +46,11 @@ public:
     // processor is about to fall idle: the runner wakes there instead of
     // beside a test still running, and makes the next test's thread there.
     void place_runner(pid_t runner);
-    // Whether a push has moved the runner: a thread it makes from then on
-    // starts on one processor and must take the run's set back.
+    // Whether a push has moved the runner, or the runner keeps to one
+    // processor of its own accord (runner_kept_in_place): a thread it makes
+    // from then on starts on one processor and must take the run's set back.
     bool runner_placed() const { return runner_placed_.load(); }
+    void runner_kept_in_place() { runner_placed_.store(true); }
 
 private:
     // The oldest completion; the lock must be held and the queue not empty.

@@ -1,6 +1,7 @@
 // Running the selected tests and sending their run events.
 #include "run/test_run.hpp"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "exec/thread_identity.hpp"
+#include "run/one_cpu_set.hpp"
 #include "run/selection.hpp"
 #include "run/shared_fixture_run.hpp"
 #include "run/test_thread.hpp"
@@ -70,8 +72,11 @@ public:
         // threads they make must get the run's processors, so a run with any
         // leaves this thread where the system puts it.
         places_runner_ = settings_.threads > 1 && have_run_cpus_ && !shared_.has_fixtures();
-        if (places_runner_)
+        if (places_runner_) {
             queue_->place_runner(gettid());
+            if (plan.size() <= settings_.threads)
+                keep_runner_in_place();
+        }
         IoStatus status = settings_.threads <= 1 ? run_serial(plan) : run_parallel(plan);
         stop_placing_runner();
         detach_running();
@@ -316,6 +321,11 @@ private:
         job.run_cpus = run_cpus_;
         if (start_cpu >= 0 && have_run_cpus_)
             job.start_cpu = start_cpu;
+        else if (runner_kept_) {
+            // The first thread made starts beside this thread, the others anywhere.
+            job.made_on_run_cpus = made_beside_runner_;
+            made_beside_runner_ = true;
+        }
         const SpawnOutcome outcome = spawn_test_thread(job, settings_.stack_size);
         if (const auto* started = std::get_if<ThreadStarted>(&outcome)) {
             r.on_thread = true;
@@ -354,6 +364,23 @@ private:
             return std::nullopt;
         r.on_thread = false;
         return r.thread;
+    }
+
+    // When every test of the run starts at once, no later test gains from a
+    // spread, and the run is over in a few of the system's wakes: this thread
+    // keeps to the processor it is on, and the first test's thread is made
+    // there, to start the moment this thread waits. Each result then wakes
+    // this thread where it waits, not on the idle processor that the system
+    // would pick and first have to wake (on a virtual machine, a tenth of a
+    // millisecond or more); the other tests get the run's processors at once.
+    // A test that keeps its processor busy still moves this thread.
+    void keep_runner_in_place() {
+        const std::optional<cpu_set_t> here = one_cpu_set(sched_getcpu());
+        if (!here)
+            return;
+        // Marked first: the threads made from here on must know.
+        queue_->runner_kept_in_place();
+        runner_kept_ = pthread_setaffinity_np(pthread_self(), sizeof *here, &*here) == 0;
     }
 
     // No test moves this thread any more; it gets the run's processors back
@@ -415,6 +442,10 @@ private:
     // Tests that kept their processor busy move this thread to where they
     // end (parallel mode, no shared fixtures, until the run ends).
     bool places_runner_ = false;
+    // This thread keeps to its processor (keep_runner_in_place); and a test's
+    // thread has been made beside it.
+    bool runner_kept_ = false;
+    bool made_beside_runner_ = false;
     bool left_running_ = false;
     bool stopped_ = false;
 };

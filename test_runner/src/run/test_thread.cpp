@@ -54,10 +54,10 @@ void run_job(TestJob& job) {
 
 void* test_thread_main(void* arg) {
     TestJob* job = static_cast<TestJob*>(arg);
-    // Made on one processor only to be placed there, or by a runner that a
-    // test placed: the test gets the run's own set, as any other test thread.
+    // Made on one processor only to be placed there, or by a runner that keeps
+    // to one: the test gets the run's own set, as any other test thread.
     // Should that fail, the test still runs.
-    if (job->start_cpu >= 0 || job->queue->runner_placed())
+    if (job->start_cpu >= 0 || (!job->made_on_run_cpus && job->queue->runner_placed()))
         (void)pthread_setaffinity_np(pthread_self(), sizeof job->run_cpus, &job->run_cpus);
     set_current_thread_identity(job->desc.name, job->thread_id);
     pthread_setname_np(pthread_self(), os_thread_name(job->desc.name).c_str());
@@ -82,6 +82,9 @@ SpawnOutcome spawn_test_thread(TestJob& job, std::size_t stack_size) {
     int rc = pthread_attr_setstacksize(&attr, std::max(stack_size, min_stack));
     if (rc == 0 && job.start_cpu >= 0 && !set_start_cpu(attr, job.start_cpu))
         job.start_cpu = -1;
+    if (rc == 0 && job.made_on_run_cpus &&
+        pthread_attr_setaffinity_np(&attr, sizeof job.run_cpus, &job.run_cpus) != 0)
+        job.made_on_run_cpus = false;
     if (rc == 0) {
         if (job.thread_id == 0)  // a second try keeps the number of the first
             job.thread_id = next_thread_id();
@@ -94,10 +97,11 @@ SpawnOutcome spawn_test_thread(TestJob& job, std::size_t stack_size) {
         }
     }
     pthread_attr_destroy(&attr);
-    if (rc != EAGAIN && job.start_cpu >= 0) {
+    if (rc != EAGAIN && (job.start_cpu >= 0 || job.made_on_run_cpus)) {
         // The processor may have left the process's set since the test on it
-        // ended: anywhere will do.
+        // ended, or the run's set since it began: anywhere will do.
         job.start_cpu = -1;
+        job.made_on_run_cpus = false;
         return spawn_test_thread(job, stack_size);
     }
     if (rc == EAGAIN)

@@ -49,6 +49,9 @@ struct TestJob {
     // so it does when the queue has placed the runner that makes it.
     int start_cpu = -1;
     cpu_set_t run_cpus{};
+    // Made with run_cpus already, by a runner that keeps to one processor:
+    // nothing to take back at the start.
+    bool made_on_run_cpus = false;
     // Whether the thread, when its test kept the processor busy, asks for the
     // runner to go where it ends (Completion::place_runner).
     bool places_runner = false;

@@ -982,20 +982,34 @@ void busy_then_notes_its_cpus() {
 
 // A test that takes the slot of an ended one that kept its processor busy has
 // its thread made on the processor that test ended on, and the run loop's
-// thread is moved there too; but every test runs on all the processors the
-// run may use, the short ones made while the loop is on one processor as
-// well, and the loop's thread has them all back when the run returns.
+// thread is moved there too; a run whose tests all start at once keeps the
+// loop's thread on its processor from the start, and makes the first test's
+// thread there. Yet every test runs on all the processors the run may use, the
+// short ones made while the loop is on one processor as well, and the loop's
+// thread has them all back when the run returns.
 TEST_F(RunTests, EveryTestRunsOnTheProcessorsOfTheRun) {
     const std::string of_the_run = allowed_cpus();
-    std::vector<TestDescriptor> tests;
-    const std::vector<std::string> names = {"b1", "s1", "b2", "s2", "b3", "s3", "b4", "s4"};
-    for (const std::string& name : names)
-        tests.push_back(test(name, name[0] == 'b' ? busy_then_notes_its_cpus : notes_its_cpus));
-    RecordingEvents events;
-    EXPECT_TRUE(run(tests, parallel(2), events).status);
-    for (const std::string& name : names)
-        EXPECT_EQ(stage.facts(name), Log{of_the_run}) << name;
-    EXPECT_EQ(allowed_cpus(), of_the_run);
+    struct Case {
+        std::vector<std::string> names;  // b: busy for a while first
+        std::size_t threads;
+    };
+    const std::vector<Case> cases = {
+        {{"b1", "s1", "b2", "s2", "b3", "s3", "b4", "s4"}, 2},
+        {{"s1", "s2"}, 2},
+        {{"s1", "b1", "s2"}, 4},
+        {{"b1"}, 2},
+    };
+    for (const Case& c : cases) {
+        stage.reset(std::this_thread::get_id());
+        std::vector<TestDescriptor> tests;
+        for (const std::string& name : c.names)
+            tests.push_back(test(name, name[0] == 'b' ? busy_then_notes_its_cpus : notes_its_cpus));
+        RecordingEvents events;
+        EXPECT_TRUE(run(tests, parallel(c.threads), events).status);
+        for (const std::string& name : c.names)
+            EXPECT_EQ(stage.facts(name), Log{of_the_run}) << name << " of " << c.names.size();
+        EXPECT_EQ(allowed_cpus(), of_the_run) << c.names.size();
+    }
 }
 
 // The stack size of test threads, from the settings: at least what they ask
