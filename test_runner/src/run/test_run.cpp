@@ -371,8 +371,9 @@ private:
     // keeps to the processor it is on, and the first test's thread is made
     // there, to start the moment this thread waits. Each result then wakes
     // this thread where it waits, not on the idle processor that the system
-    // would pick and first have to wake (on a virtual machine, a tenth of a
-    // millisecond or more); the other tests get the run's processors at once.
+    // would pick and first have to wake (on a virtual machine, up to a
+    // quarter of a millisecond); the other tests get the run's processors at
+    // once.
     // A test that keeps its processor busy still moves this thread.
     void keep_runner_in_place() {
         const std::optional<cpu_set_t> here = one_cpu_set(sched_getcpu());
