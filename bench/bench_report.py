@@ -437,13 +437,8 @@ def placement_section(table, build, quick, figures):
     # Between the two kinds: tests longer than a start and a report, too short for the
     # system to spread two of them over two cores by itself. No target: the row shows
     # what a change does to them.
-    wait_for_quiet(figures, 'placement_medium')
-    note('placement: 1,000 CPU-bound tests (0.2 ms): ours / two plain processes')
-    m = minimums(figures, 'placement_medium', hyperfine_rounds(
-        [('a', str(bench / 'runner_medium_1000')), ('b', str(bench / 'two_processes_medium_1000'))],
-        rounds, runs, 1))
-    add_time_ratio(table, '1,000 CPU-bound tests (0.2 ms): ours / two plain processes', m['a'],
-                   m['b'])
+    pair('placement_medium', '1,000 CPU-bound tests (0.2 ms): ours / two plain processes',
+         str(bench / 'runner_medium_1000'), str(bench / 'two_processes_medium_1000'), None)
     pair('placement_supervised', '10,000 trivial tests: supervised / unsupervised',
          f'env TEST_RUNNER_SUPERVISE=1 {ours10k}', f'env TEST_RUNNER_SUPERVISE=0 {ours10k}',
          1.10)

@@ -319,11 +319,12 @@ private:
         TestJob& job = *r.job;
         job.places_runner = places_runner_;
         job.run_cpus = run_cpus_;
-        if (start_cpu >= 0 && have_run_cpus_)
-            job.start_cpu = start_cpu;
-        else if (runner_kept_) {
+        if (start_cpu >= 0 && have_run_cpus_) {
+            job.start_cpus = one_cpu_set(start_cpu);
+        } else if (runner_kept_) {
             // The first thread made starts beside this thread, the others anywhere.
-            job.made_on_run_cpus = made_beside_runner_;
+            if (made_beside_runner_)
+                job.start_cpus = run_cpus_;
             made_beside_runner_ = true;
         }
         const SpawnOutcome outcome = spawn_test_thread(job, settings_.stack_size);
@@ -373,8 +374,7 @@ private:
     // this thread where it waits, not on the idle processor that the system
     // would pick and first have to wake (on a virtual machine, up to a
     // quarter of a millisecond); the other tests get the run's processors at
-    // once.
-    // A test that keeps its processor busy still moves this thread.
+    // once. A test that keeps its processor busy still moves this thread.
     void keep_runner_in_place() {
         const std::optional<cpu_set_t> here = one_cpu_set(sched_getcpu());
         if (!here)

@@ -12,7 +12,6 @@
 #include "cli/number_parse.hpp"
 #include "core/environment.hpp"
 #include "exec/thread_identity.hpp"
-#include "run/one_cpu_set.hpp"
 
 namespace test_runner {
 
@@ -57,19 +56,14 @@ void* test_thread_main(void* arg) {
     // Made on one processor only to be placed there, or by a runner that keeps
     // to one: the test gets the run's own set, as any other test thread.
     // Should that fail, the test still runs.
-    if (job->start_cpu >= 0 || (!job->made_on_run_cpus && job->queue->runner_placed()))
+    const bool confined = job->start_cpus ? !CPU_EQUAL(&*job->start_cpus, &job->run_cpus)
+                                          : job->queue->runner_placed();
+    if (confined)
         (void)pthread_setaffinity_np(pthread_self(), sizeof job->run_cpus, &job->run_cpus);
     set_current_thread_identity(job->desc.name, job->thread_id);
     pthread_setname_np(pthread_self(), os_thread_name(job->desc.name).c_str());
     run_job(*job);
     return nullptr;
-}
-
-// Makes the thread of attr start on the one processor cpu; false when the
-// number is out of the range a processor set holds.
-bool set_start_cpu(pthread_attr_t& attr, int cpu) {
-    const std::optional<cpu_set_t> start_cpus = one_cpu_set(cpu);
-    return start_cpus && pthread_attr_setaffinity_np(&attr, sizeof *start_cpus, &*start_cpus) == 0;
 }
 
 }  // namespace
@@ -80,11 +74,9 @@ SpawnOutcome spawn_test_thread(TestJob& job, std::size_t stack_size) {
         return ThreadRefused{rc};
     const auto min_stack = static_cast<std::size_t>(PTHREAD_STACK_MIN);
     int rc = pthread_attr_setstacksize(&attr, std::max(stack_size, min_stack));
-    if (rc == 0 && job.start_cpu >= 0 && !set_start_cpu(attr, job.start_cpu))
-        job.start_cpu = -1;
-    if (rc == 0 && job.made_on_run_cpus &&
-        pthread_attr_setaffinity_np(&attr, sizeof job.run_cpus, &job.run_cpus) != 0)
-        job.made_on_run_cpus = false;
+    if (rc == 0 && job.start_cpus &&
+        pthread_attr_setaffinity_np(&attr, sizeof *job.start_cpus, &*job.start_cpus) != 0)
+        job.start_cpus.reset();
     if (rc == 0) {
         if (job.thread_id == 0)  // a second try keeps the number of the first
             job.thread_id = next_thread_id();
@@ -97,11 +89,10 @@ SpawnOutcome spawn_test_thread(TestJob& job, std::size_t stack_size) {
         }
     }
     pthread_attr_destroy(&attr);
-    if (rc != EAGAIN && (job.start_cpu >= 0 || job.made_on_run_cpus)) {
+    if (rc != EAGAIN && job.start_cpus) {
         // The processor may have left the process's set since the test on it
         // ended, or the run's set since it began: anywhere will do.
-        job.start_cpu = -1;
-        job.made_on_run_cpus = false;
+        job.start_cpus.reset();
         return spawn_test_thread(job, stack_size);
     }
     if (rc == EAGAIN)

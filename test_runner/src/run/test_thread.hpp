@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -44,14 +45,13 @@ struct TestJob {
     std::shared_ptr<CompletionQueue> queue;
     std::shared_ptr<FailedChecks> checks;
     std::uint64_t thread_id = 0;  // set when the job gets a thread of its own
-    // A processor to make the thread on (-1: wherever the system puts it). The
-    // thread then takes run_cpus, the run's own set, before the test starts;
-    // so it does when the queue has placed the runner that makes it.
-    int start_cpu = -1;
+    // The processors to make the thread on, when not the runner's own: one, to
+    // place the thread there, or run_cpus, the run's own set, when the runner
+    // keeps to one processor. A thread made on fewer than run_cpus takes them
+    // before the test starts; so does one made on the runner's own, when the
+    // queue has placed that runner.
+    std::optional<cpu_set_t> start_cpus;
     cpu_set_t run_cpus{};
-    // Made with run_cpus already, by a runner that keeps to one processor:
-    // nothing to take back at the start.
-    bool made_on_run_cpus = false;
     // Whether the thread, when its test kept the processor busy, asks for the
     // runner to go where it ends (Completion::place_runner).
     bool places_runner = false;
